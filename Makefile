@@ -1,0 +1,61 @@
+# Quillory: `make run` starts the program, `make test` runs the whole suite. Both install
+# the Debian packages that are missing first.
+
+BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
+FUZZ_PACKAGES  := clang libclang-rt-14-dev
+FUZZ_SECONDS   ?= 300
+FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_list \
+                  fuzz_recipient_list fuzz_letter_body fuzz_information_page
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: all deps build test run bench fuzz fuzz-deps clean
+
+all: build
+
+# Installs whatever of the given packages is missing.
+define install_missing
+	@missing=$$(for p in $(1); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
+	  done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing missing packages:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+endef
+
+deps:
+	$(call install_missing,$(BUILD_PACKAGES))
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default
+
+test: build
+	ctest --preset default
+
+run: build
+	@echo "The desktop program is not part of this build yet; the engine and its tests are."
+
+bench: build
+	./build/bench/bench_assemble_letter --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
+fuzz-deps:
+	$(call install_missing,$(FUZZ_PACKAGES))
+
+# Runs every fuzz target for FUZZ_SECONDS, then merges inputs that reach new code into
+# the committed corpus.
+fuzz: fuzz-deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	@set -e; for t in $(FUZZ_TARGETS); do \
+	  work=build-fuzz/corpus/$$t; mkdir -p $$work fuzz/crashes; \
+	  echo "== $$t for $(FUZZ_SECONDS) s"; \
+	  ./build-fuzz/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=fuzz/crashes/$$t- $$work fuzz/corpus/$$t; \
+	  ./build-fuzz/fuzz/$$t -merge=1 fuzz/corpus/$$t $$work; \
+	done
+
+clean:
+	rm -rf build build-fuzz

@@ -1,0 +1,35 @@
+#include "engine/entry_layout.h"
+
+namespace quillory {
+
+std::vector<int> EntryTagsOfPage(int page) {
+    int count = page == 0 || page == 1 ? 12 : page == 2 ? 3 : 0;
+    std::vector<int> tags;
+    for (int i = 1; i <= count; ++i) tags.push_back(kEntryTagOffset + (page + 1) * 100 + i);
+    return tags;
+}
+
+EntryTable::EntryTable() {
+    for (int page = 0; page < kEntryPageCount; ++page)
+        for (int tag : EntryTagsOfPage(page)) texts_[tag];
+}
+
+std::optional<std::string> EntryTable::Text(int page, int tag) const {
+    if (tag / 100 - 11 != page) return std::nullopt;
+    auto found = texts_.find(tag);
+    if (found == texts_.end()) return std::nullopt;
+    return found->second;
+}
+
+const std::string& EntryTable::Text(int tag) const {
+    static const std::string empty;
+    auto found = texts_.find(tag);
+    return found == texts_.end() ? empty : found->second;
+}
+
+void EntryTable::SetText(int tag, std::string text) {
+    auto found = texts_.find(tag);
+    if (found != texts_.end()) found->second = std::move(text);
+}
+
+} // namespace quillory

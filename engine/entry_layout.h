@@ -1,0 +1,34 @@
+// The 27 labelled entry boxes of the three entry pages. A box's tag is its label's tag
+// plus 1000; label number N lies on page N div 100 - 1.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillory {
+
+constexpr int kEntryPageCount = 3;   // pages 0..2 hold entry boxes
+constexpr int kWindowPageCount = 7;  // pages 0..6 of the main window
+constexpr int kEntryTagOffset = 1000;
+
+// Entry tags of one entry page in their order on the page: 1101..1112, 1201..1212,
+// 1301..1303. Empty for pages without entry boxes.
+std::vector<int> EntryTagsOfPage(int page);
+
+// Texts of the entry boxes by tag, as bytes in the template's encoding.
+class EntryTable {
+public:
+    EntryTable();
+    // The text of the box with this tag standing on `page`; nothing when there is none.
+    std::optional<std::string> Text(int page, int tag) const;
+    const std::string& Text(int tag) const;
+    void SetText(int tag, std::string text);
+    const std::map<int, std::string>& All() const { return texts_; }
+
+private:
+    std::map<int, std::string> texts_;
+};
+
+} // namespace quillory
