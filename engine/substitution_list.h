@@ -22,6 +22,7 @@ public:
 
     // The text after the first "=" of the first line with that key; empty if none.
     std::string Lookup(std::string_view key) const;
+    bool HasLineWithKey(std::string_view key) const { return FindLine(key) != nullptr; }
     // The first line with that key becomes key=value; without one, key=value is appended.
     void SetValue(std::string_view key, std::string_view value);
 

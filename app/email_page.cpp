@@ -1,0 +1,82 @@
+#include "app/email_page.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/file_chooser.h"
+
+EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
+    auto* grid = new QGridLayout;
+    ServerEd = AddBox(grid, 0, 0, 501, "ServerEd", "Server address");
+    PortEd = AddBox(grid, 0, 1, 504, "PortEd", "Port");
+    UserEd = AddBox(grid, 2, 0, 502, "UserEd", "Username");
+    PassEd = AddBox(grid, 2, 1, 503, "PassEd", "Password");
+    FromEd = AddBox(grid, 4, 0, 505, "FromEd", "From:");
+    ToEd = AddBox(grid, 4, 1, 506, "ToEd", "To:");
+    SubjectEd = AddBox(grid, 6, 0, 508, "SubjectEd", "Subject");
+    grid->addWidget(SubjectEd, 7, 0, 1, 2);
+    PassEd->setEchoMode(QLineEdit::Password);
+    PortEd->setPlaceholderText("25");
+    PortEd->setInputMethodHints(Qt::ImhDigitsOnly);
+
+    auto* send = new QGroupBox("Send to", this);
+    SingleAddress = new QRadioButton("The address in \"To:\"", send);
+    UseRecipientList = new QRadioButton("Use recipient list", send);
+    SingleAddress->setChecked(true);
+    RadioGroup1 = new QButtonGroup(this);
+    RadioGroup1->setObjectName("RadioGroup1");
+    RadioGroup1->addButton(SingleAddress, 0);
+    RadioGroup1->addButton(UseRecipientList, 1);
+    RecipListEd = new FileChooser("Recipient List", send);
+    RecipListEd->setObjectName("RecipListEd");
+    RecipListEd->Edit()->setProperty("tag", 507);
+    auto* listLabel = new QLabel("&Recipient List", send);
+    listLabel->setBuddy(RecipListEd->Edit());
+    RecipEdBtn = new QPushButton("E&dit", send);
+    RecipEdBtn->setObjectName("RecipEdBtn");
+    RecipEdBtn->setAccessibleName("Edit recipient list");
+    SendMailBtn = new QPushButton("&Send", this);
+    SendMailBtn->setObjectName("SendMailBtn");
+    SendMailBtn->setAccessibleName("Send");
+    SendMailBtn->setToolTip("Send the letter as an e-mail");
+
+    auto* sendLayout = new QGridLayout(send);
+    sendLayout->addWidget(SingleAddress, 0, 0, 1, 2);
+    sendLayout->addWidget(UseRecipientList, 1, 0, 1, 2);
+    sendLayout->addWidget(listLabel, 2, 0, 1, 2);
+    sendLayout->addWidget(RecipListEd, 3, 0);
+    sendLayout->addWidget(RecipEdBtn, 3, 1);
+
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(grid, 3);
+    auto* right = new QVBoxLayout;
+    right->addWidget(send);
+    right->addWidget(SendMailBtn, 0, Qt::AlignRight);
+    right->addStretch();
+    columns->addLayout(right, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(columns);
+    layout->addStretch();
+}
+
+QLineEdit* EmailPage::AddBox(QGridLayout* grid, int row, int column, int tag, const QString& name,
+                             const QString& caption) {
+    EntryBox box;
+    box.tag = tag;
+    box.label = new QLabel(caption, this);
+    box.edit = new QLineEdit(this);
+    box.edit->setObjectName(name);
+    box.edit->setProperty("tag", tag);
+    box.label->setBuddy(box.edit);
+    EntryPage::SetCaption(box, caption);
+    grid->addWidget(box.label, row, column);
+    grid->addWidget(box.edit, row + 1, column);
+    boxes_.push_back(box);
+    return box.edit;
+}

@@ -1,0 +1,34 @@
+// The "Email" page: server and sender settings, one address or a recipient list, and
+// the send button.
+#pragma once
+
+#include <QWidget>
+#include <vector>
+
+#include "app/entry_page.h"
+
+class FileChooser;
+class QButtonGroup;
+class QPushButton;
+class QRadioButton;
+
+class EmailPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit EmailPage(QWidget* parent = nullptr);
+
+    // The labelled boxes in page order: 501..506 and 508.
+    const std::vector<EntryBox>& Boxes() const { return boxes_; }
+    QLineEdit *ServerEd, *UserEd, *PassEd, *PortEd, *FromEd, *ToEd, *SubjectEd;
+    QRadioButton* SingleAddress;
+    QRadioButton* UseRecipientList;
+    QButtonGroup* RadioGroup1;
+    FileChooser* RecipListEd;
+    QPushButton* RecipEdBtn;
+    QPushButton* SendMailBtn;
+
+private:
+    QLineEdit* AddBox(class QGridLayout* grid, int row, int column, int tag, const QString& name,
+                      const QString& caption);
+    std::vector<EntryBox> boxes_;
+};

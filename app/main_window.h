@@ -1,0 +1,146 @@
+// The main window: the entry pages, templates, e-mail and preferences pages above the
+// toolbars and the browser pane that shows the letter. It owns the state the template
+// engine works on.
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/entry_page.h"
+#include "engine/assemble.h"
+#include "engine/catalogue.h"
+#include "engine/charset.h"
+
+class BrowserPane;
+class EmailPage;
+class InformationPage;
+class PictureSlot;
+class PreferencesPage;
+class QAction;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+class TForm3;
+class TLoadDlg;
+class TemplatesPage;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+    // The other windows, created after this one.
+    void AttachWindows(TForm3* diagnostics, TLoadDlg* progress, QWidget* recipientEditor, QWidget* letterEditor);
+
+    // State the engine works on.
+    QString ProgramDir;
+    QString CurrentTemplate;
+    QString CompanionFile;
+    int LanguageIndex = 0;
+    std::optional<std::string> WorkingTemplate;
+    quillory::Charset TemplateCharset = quillory::Charset::Utf8;
+    quillory::PictureMaxima Maxima;
+
+    void LoadTemplate(const QString& path);
+    void RefreshPreview();
+    // The letter as it stands now, bytes in the template's charset.
+    std::string AssembleCurrentLetter(bool insertionMarks);
+    void SetStatusText(const QString& text);
+    void LogLine(const QString& text);
+    void SaveSettings();
+    void RestoreSettings();
+    void SetToolbarEnabled(bool enabled);
+    // Selects a page without the page-change handling that a person's choice runs.
+    void SelectPageByProgram(int index);
+    void ShowStatusExecute();
+    void ShowInformationPage();
+    // Opens a web address, or a local file given by full path, in the pane.
+    void NavigateBrowser(const QString& address);
+    QString TemplatesFolder() const { return ProgramDir + "/templates/"; }
+    QString SettingsFile() const { return ProgramDir + "/qlr.ini"; }
+
+    // Controls, named as the rest of the program knows them.
+    QTabWidget* Pc;
+    std::array<EntryPage*, 3> EntryPages {};
+    TemplatesPage* TemplatesTab;
+    EmailPage* EmailTab;
+    PreferencesPage* PreferencesTab;
+    InformationPage* TabSheet6;
+    BrowserPane* CppWebBrowser1;
+    QToolButton *NewBtn1, *PrintBtn1, *PreviewBtn1, *RefreshBtn1, *HelpBtn1;
+    QToolButton *EngSB, *EspanSB, *FranSB;
+    QButtonGroup* LanguageButtons;
+    QComboBox* XLCBox;
+    QAction *RefreshA1, *PrintBtn, *PrintPreviewA;
+    std::array<QLabel*, 3> StatusPanels {};
+    QTimer* Timer1;
+    QTimer* Timer2;
+    TForm3* Form3 = nullptr;
+    TLoadDlg* LoadDlg = nullptr;
+    QWidget* Form4 = nullptr;
+    QWidget* Form10 = nullptr;
+
+    std::vector<EntryBox> AllEntryBoxes() const;
+    EntryBox* FindEntryBox(int page, int tag);
+
+public slots:
+    void Timer2Timer();
+    void Timer1Timer();
+    void LoadTemplateBtnClick();
+    void NewBtn1Click();
+    void PcChange(int index);
+    void PrintBtnExecute();
+    void PrintPreviewAExecute();
+    void HelpBtn1Click();
+    void LanguageButtonClick(int languageIndex);
+    void LMDListBox1DblClick();
+    void LMDFileOpenEdit1Change(const QString& path);
+    void LMDFileOpenEdit1Browse();
+    void ImageXExecute(PictureSlot* slot);
+    void XLCBoxChange(int index);
+    void LetterOpenEdBrowse();
+
+signals:
+    // A letter (or page) has been handed to the pane.
+    void letterShown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildToolbars(class QVBoxLayout* layout);
+    void BuildStatusBar();
+    void WireEntryBoxes();
+    void LoadTemplatePictures();
+    void ApplyCaptions();
+    void ApplyFieldVisibility();
+    void SaveTemplateFields(const QString& companion);
+    void RestoreTemplateFields(const QString& companion);
+    void AddCatalogueEntry();
+    void LoadCatalogue();
+    void SaveCatalogue();
+    void ShowCatalogueRows(std::optional<size_t> select);
+    std::vector<int> CurrentColumnWidths() const;
+    bool ShowPrintableLetter();
+    void PaintLetter(class QPrinter* printer);
+    void PrintLetterTo(class QPrinter* printer);
+
+public:
+    // Writes the letter shown in the pane as a PDF with real text.
+    bool SaveLetterAsPdf(const QString& file);
+
+private:
+    void OnEntryKeyReleased(QObject* box, int key);
+
+    bool selectingPageByProgram_ = false;
+    quillory::Charset companionCharset_ = quillory::Charset::Utf8;
+    quillory::CatalogueRows catalogue_;
+    std::vector<int> columnWidths_;
+};

@@ -1,0 +1,172 @@
+// Loading a template: fields saved and restored, language variant, companion file,
+// the pre-processing pass, pictures, captions, and the first letter.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "app/browser_pane.h"
+#include "app/diagnostics_window.h"
+#include "app/file_chooser.h"
+#include "app/guarded.h"
+#include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "app/picture_slot.h"
+#include "app/preferences_page.h"
+#include "app/progress_dialog.h"
+#include "app/templates_page.h"
+#include "app/text_codec.h"
+#include "app/window_letter_sources.h"
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/language_variant.h"
+#include "engine/preprocess.h"
+#include "engine/profile_file.h"
+#include "engine/template_fields.h"
+
+using quillory::Charset;
+
+void TForm1::LoadTemplate(const QString& path) {
+    SetStatusText(ProgramDir);
+    CurrentTemplate = path;
+    TemplatesTab->LMDFileOpenEdit1->ShowPath(path);
+    SaveTemplateFields(CompanionFile);
+
+    quillory::LanguageVariant variant;
+    try {
+        variant = quillory::MakeLanguageVariant(LocalPath(path), LanguageIndex);
+    } catch (const quillory::LanguageVariantError&) {
+        CompanionFile = QFileInfo(path).fileName();
+        throw;
+    }
+    if (LanguageIndex >= 0 && LanguageIndex <= 2) LanguageButtons->button(LanguageIndex)->setChecked(true);
+    const QString variantPath = FromLocalPath(variant.templatePath);
+    CompanionFile = FromLocalPath(variant.companionPath);
+    if (Form3) Form3->SetCompanionFile(CompanionFile);
+
+    Form3->Substitutions().Load(CompanionFile);
+    companionCharset_ = Form3->Substitutions().FileCharset();
+    RestoreTemplateFields(CompanionFile);
+
+    LoadDlg->ShowProgressText("Loading template", variantPath);
+    LoadDlg->SetProgress(0, 0);
+    LoadDlg->ReportProgress(2, 0);
+
+    WorkingTemplate.reset();
+    auto bytes = quillory::ReadFileBytes(variant.templatePath);
+    if (!bytes) {
+        LoadDlg->hide();
+        MessageBoxes::ShowMessage(this, variantPath);
+        bytes.emplace();
+    }
+    LoadDlg->SetProgress(0, 0);
+    LoadDlg->ReportProgress(13, 0);
+
+    if (PreferencesTab->CBDiagnostic->isChecked() && Form3) Form3->ShowAndRaise();
+    std::string preprocessed = quillory::PreprocessTemplate(*bytes);
+    LoadDlg->ReportProgress(20, 0);
+    LoadTemplatePictures();
+    setWindowTitle("Quillory Template [" + QFileInfo(variantPath).fileName() + "]");
+    TemplateCharset = quillory::DetectHtmlCharset(preprocessed);
+    WorkingTemplate = std::move(preprocessed);
+    LoadDlg->ReportProgress(20, 0);
+
+    ApplyCaptions();
+    ApplyFieldVisibility();
+    std::string letter = AssembleCurrentLetter(PreferencesTab->CBPips->isChecked());
+    LoadDlg->ReportProgress(20, 0);
+    CppWebBrowser1->ShowInBrowser(ToByteArray(letter), TemplateCharset);
+    emit letterShown();
+    LoadDlg->ReportProgress(20, 0);
+    LoadDlg->hide();
+    AddCatalogueEntry();
+}
+
+std::string TForm1::AssembleCurrentLetter(bool insertionMarks) {
+    if (!WorkingTemplate) return {};
+    WindowLetterSources sources(*this);
+    std::string letter;
+    quillory::AssembleLetter(*WorkingTemplate, letter,
+                             {Form3->Substitutions().List(), sources, insertionMarks, Maxima});
+    return letter;
+}
+
+void TForm1::SaveTemplateFields(const QString& companion) {
+    if (companion.isEmpty()) return;
+    quillory::EntryTable entries;
+    for (const EntryBox& box : AllEntryBoxes())
+        entries.SetText(box.tag, EncodeText(box.edit->text(), companionCharset_, false));
+    quillory::SaveTemplateFields(LocalPath(companion), entries);
+}
+
+void TForm1::RestoreTemplateFields(const QString& companion) {
+    if (!quillory::FileExists(LocalPath(companion))) return;
+    quillory::EntryTable entries;
+    quillory::RestoreTemplateFields(LocalPath(companion), entries);
+    for (int page = 1; page < 3; ++page)
+        for (const EntryBox& box : EntryPages[static_cast<size_t>(page)]->Boxes())
+            box.edit->setText(DecodeText(entries.Text(box.tag), companionCharset_));
+}
+
+void TForm1::LoadTemplatePictures() {
+    LogLine("Loading bitmaps");
+    for (PictureSlot* slot : TemplatesTab->Images) {
+        QString path = TemplatesFolder() + Form3->Substitutions().Lookup(QString("L%1").arg(slot->Number()));
+        if (!QFileInfo(path).isFile()) {
+            slot->SetPath({});
+            continue;
+        }
+        slot->SetPath(path);
+        if (!slot->LoadPicture(path)) LogLine("Cannot load " + path);
+    }
+}
+
+void TForm1::ApplyCaptions() {
+    const SubstitutionModel& subs = Form3->Substitutions();
+    for (int page = 0; page < 3; ++page) {
+        LogLine(QString("Changing captions on page %1").arg(page));
+        for (const EntryBox& box : EntryPages[static_cast<size_t>(page)]->Boxes()) {
+            QString key = QString::number(box.tag - 1000);
+            if (subs.HasKey(key)) EntryPage::SetCaption(box, subs.Lookup(key));
+        }
+    }
+    for (int i = 1; i <= 3; ++i) {
+        QString key = QString::number(i * 100);
+        if (subs.HasKey(key)) Pc->setTabText(i - 1, subs.Lookup(key));
+    }
+}
+
+void TForm1::ApplyFieldVisibility() {
+    for (int page = 0; page < 3; ++page) {
+        for (const EntryBox& box : EntryPages[static_cast<size_t>(page)]->Boxes()) {
+            bool visible = !box.label->text().contains("HIDE");
+            box.label->setVisible(visible);
+            box.edit->setVisible(visible);
+        }
+        Pc->setTabVisible(page, !Pc->tabText(page).contains("Unused"));
+    }
+}
+
+void TForm1::ImageXExecute(PictureSlot* slot) {
+    QString chosen = QFileDialog::getOpenFileName(
+        this, "Choose a picture", slot->Path().isEmpty() ? TemplatesFolder() : slot->Path(),
+        "Pictures (*.bmp *.jpg *.jpeg *.png *.gif);;Bitmaps (*.bmp);;JPEG Images (*.jpg *.jpeg);;All Files (*)",
+        nullptr, QFileDialog::DontUseNativeDialog);
+    if (!chosen.isEmpty()) {
+        if (!slot->LoadPicture(chosen)) {
+            MessageBoxes::ShowMessage(this, "Cannot load the picture " + chosen);
+            return;
+        }
+        slot->SetPath(chosen);
+    }
+    Guarded(this, [this] {
+        for (PictureSlot* each : TemplatesTab->Images)
+            Form3->Substitutions().SetValue(QString("L%1").arg(each->Number()), QFileInfo(each->Path()).fileName());
+        Form3->Substitutions().Save(CompanionFile);
+    });
+}

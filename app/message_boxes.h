@@ -1,0 +1,26 @@
+// The program's message boxes. Tests can answer them in advance instead of a person.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace MessageBoxes {
+
+// Modal box captioned "Warning" / "Error" with one OK button.
+void ShowWarning(QWidget* parent, const QString& text);
+void ShowError(QWidget* parent, const QString& text);
+// Modal box captioned with the application title, one OK button.
+void ShowMessage(QWidget* parent, const QString& text);
+// True for OK / Yes.
+bool AskOkCancel(QWidget* parent, const QString& caption, const QString& text);
+bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
+
+// When set, boxes are not shown: the responder gets caption and text and returns the
+// button pressed.
+using Responder = std::function<QMessageBox::StandardButton(const QString& caption, const QString& text)>;
+void SetResponder(Responder responder);
+
+} // namespace MessageBoxes

@@ -1,0 +1,65 @@
+#include "app/preferences_page.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
+    CBPips = new QCheckBox("Show &Insertion Marks", this);
+    CBPips->setObjectName("CBPips");
+    CBPips->setChecked(true);
+
+    RefreshRadios = new QGroupBox("Refresh...", this);
+    RefreshRadios->setObjectName("RefreshRadios");
+    RefreshGroup = new QButtonGroup(this);
+    auto* radios = new QVBoxLayout(RefreshRadios);
+    const char* items[] = {"When I press TAB (recommended).", "As I type (fast computer).",
+                           "Only when I press Refresh."};
+    for (int i = 0; i < 3; ++i) {
+        auto* radio = new QRadioButton(items[i], RefreshRadios);
+        radio->setObjectName(QString("RefreshRadio%1").arg(i));
+        RefreshGroup->addButton(radio, i);
+        radios->addWidget(radio);
+    }
+    RefreshGroup->button(0)->setChecked(true);
+
+    auto* advanced = new QGroupBox("Advanced", this);
+    CBDiagnostic = new QCheckBox("Show &Diagnostics", advanced);
+    CBDiagnostic->setObjectName("CBDiagnostic");
+    Fm3Btn = new QPushButton("Show &Subs", advanced);
+    Fm3Btn->setObjectName("Fm3Btn");
+    Fm3Btn->setAccessibleName("Show Subs");
+    Fm3Btn->setToolTip("Show the loading log and the template's substitutions");
+    auto* advancedLayout = new QVBoxLayout(advanced);
+    advancedLayout->addWidget(CBDiagnostic);
+    advancedLayout->addWidget(Fm3Btn, 0, Qt::AlignLeft);
+
+    auto* row = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(CBPips);
+    left->addWidget(RefreshRadios);
+    left->addStretch();
+    row->addLayout(left);
+    row->addWidget(advanced, 0, Qt::AlignTop);
+    row->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addStretch();
+}
+
+int PreferencesPage::RefreshPolicy() const { return RefreshGroup->checkedId(); }
+
+void PreferencesPage::SetRefreshPolicy(int index) {
+    if (index < -1) index = -1;
+    if (index > 2) index = 2;
+    if (index >= 0) {
+        RefreshGroup->button(index)->setChecked(true);
+        return;
+    }
+    RefreshGroup->setExclusive(false);
+    for (auto* button : RefreshGroup->buttons()) button->setChecked(false);
+    RefreshGroup->setExclusive(true);
+}

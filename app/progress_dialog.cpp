@@ -1,0 +1,94 @@
+#include "app/progress_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+TLoadDlg::TLoadDlg(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
+    setObjectName("TLoadDlg");
+    setWindowTitle("Progress");
+    setAccessibleName("Progress");
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    Edit1 = new QLineEdit("Loading new template", this);
+    Edit2 = new QLineEdit(this);
+    for (auto* line : {Edit1, Edit2}) {
+        line->setReadOnly(true);
+        line->setFocusPolicy(Qt::NoFocus);
+    }
+    Edit1->setObjectName("Edit1");
+    Edit1->setAccessibleName("Step");
+    Edit2->setObjectName("Edit2");
+    Edit2->setAccessibleName("Detail");
+    Button1 = new QPushButton("Cancel", this);
+    Button1->setObjectName("Button1");
+    Button1->setAccessibleName("Cancel");
+    Button1->setAutoDefault(false);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar2 = new QProgressBar(this);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setAccessibleName("Progress of this step");
+    ProgressBar2->setObjectName("ProgressBar2");
+    ProgressBar2->setAccessibleName("Overall progress");
+    for (auto* bar : {ProgressBar1, ProgressBar2}) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+    }
+    layout->addWidget(Edit1);
+    layout->addWidget(Edit2);
+    layout->addWidget(Button1, 0, Qt::AlignHCenter);
+    layout->addWidget(ProgressBar1);
+    layout->addWidget(ProgressBar2);
+    setFixedSize(std::max(323, sizeHint().width()), std::max(130, sizeHint().height()));
+    connect(Button1, &QPushButton::clicked, this, &TLoadDlg::Button1Click);
+}
+
+void TLoadDlg::Button1Click() {
+    cancelRequested_ = true;
+    emit cancelRequested();
+}
+
+void TLoadDlg::ShowProgressText(const QString& step, const QString& detail) {
+    if (!isVisible()) show();
+    if (!step.isEmpty()) Edit1->setText(step);
+    if (!detail.isEmpty()) Edit2->setText(detail);
+    ProgressBar1->setFocus();
+    RepaintNow();
+}
+
+void TLoadDlg::SetProgress(int position1, int position2) {
+    if (position1 >= 0) ProgressBar1->setValue(std::min(position1, 100));
+    if (position2 >= 0) ProgressBar2->setValue(std::min(position2, 100));
+    RepaintNow();
+}
+
+void TLoadDlg::ReportProgress(int step1, int step2) {
+    if (step1 > 0) ProgressBar1->setValue(std::min(ProgressBar1->value() + step1, 100));
+    if (step2 > 0) ProgressBar2->setValue(std::min(ProgressBar2->value() + step2, 100));
+    RepaintNow();
+}
+
+void TLoadDlg::RepaintNow() {
+    if (isVisible()) repaint();
+}
+
+void TLoadDlg::hideEvent(QHideEvent* event) {
+    cancelRequested_ = false;
+    QDialog::hideEvent(event);
+}
+
+void TLoadDlg::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void TLoadDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        Button1Click();  // Escape works like Cancel and does not close the dialog
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

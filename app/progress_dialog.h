@@ -1,0 +1,44 @@
+// The small "Progress" window: a step line, a detail line, a Cancel button and two bars.
+// It stays on top, cannot be closed by the user and does not block the main window.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+class TLoadDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit TLoadDlg(QWidget* parent = nullptr);
+
+    // Shows the dialog if hidden; an empty text leaves its line as it was.
+    void ShowProgressText(const QString& step, const QString& detail);
+    // A position of 0 or more becomes the bar's position; a negative one changes nothing.
+    void SetProgress(int position1, int position2);
+    // A step above 0 is added to the bar's position (which stops at 100).
+    void ReportProgress(int step1, int step2);
+    bool CancelRequested() const { return cancelRequested_; }
+
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QPushButton* Button1;
+    QProgressBar* ProgressBar1;
+    QProgressBar* ProgressBar2;
+
+public slots:
+    void Button1Click();
+
+signals:
+    void cancelRequested();
+
+protected:
+    void hideEvent(QHideEvent* event) override;  // clears CancelRequested
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void RepaintNow();
+    bool cancelRequested_ = false;
+};

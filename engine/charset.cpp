@@ -1,0 +1,161 @@
+#include "engine/charset.h"
+
+#include <cstdint>
+
+#include "engine/text_util.h"
+
+namespace quillory {
+
+namespace {
+
+// Code points of the bytes 0x80..0x9F; 0 where Windows-1252 has no character (those
+// bytes are taken as the C1 control of the same value, as Latin-1 does).
+constexpr std::uint16_t kHighControls[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Decodes one UTF-8 sequence at `i`; false for an invalid one.
+bool DecodeUtf8(std::string_view s, size_t& i, std::uint32_t& cp) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    unsigned char b0 = byte(i);
+    size_t length = b0 < 0x80 ? 1 : (b0 >> 5) == 0x6 ? 2 : (b0 >> 4) == 0xE ? 3 : (b0 >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > s.size()) return false;
+    cp = length == 1 ? b0 : length == 2 ? (b0 & 0x1F) : length == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr std::uint32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += length;
+    return true;
+}
+
+Charset CharsetFromName(std::string_view name, bool& known) {
+    std::string lower = LowerAscii(name);
+    known = true;
+    if (lower == "utf-8" || lower == "utf8") return Charset::Utf8;
+    if (lower == "windows-1252" || lower == "cp1252" || lower == "iso-8859-1" || lower == "latin1" ||
+        lower == "iso-8859-15" || lower == "us-ascii" || lower == "ascii")
+        return Charset::Windows1252;
+    known = false;
+    return Charset::Utf8;
+}
+
+} // namespace
+
+bool IsValidUtf8(std::string_view bytes) {
+    std::uint32_t cp = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!DecodeUtf8(bytes, i, cp)) return false;
+    }
+    return true;
+}
+
+bool DeclaredCharset(std::string_view html, Charset& charset) {
+    std::string head = LowerAscii(html.substr(0, 4096));
+    for (size_t at = head.find("charset"); at != std::string::npos; at = head.find("charset", at + 7)) {
+        size_t i = at + 7;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '\t')) ++i;
+        if (i >= head.size() || head[i] != '=') continue;
+        ++i;
+        while (i < head.size() && (head[i] == ' ' || head[i] == '"' || head[i] == '\'')) ++i;
+        size_t end = head.find_first_of("\"'; \t/>", i);
+        bool known = false;
+        Charset found = CharsetFromName(head.substr(i, end == std::string::npos ? std::string::npos : end - i), known);
+        if (known) {
+            charset = found;
+            return true;
+        }
+    }
+    return false;
+}
+
+Charset DetectHtmlCharset(std::string_view html) {
+    Charset declared;
+    return DeclaredCharset(html, declared) ? declared : DetectTextCharset(html);
+}
+
+Charset DetectTextCharset(std::string_view bytes) {
+    return IsValidUtf8(bytes) ? Charset::Utf8 : Charset::Windows1252;
+}
+
+std::string_view CharsetName(Charset charset) {
+    return charset == Charset::Utf8 ? "utf-8" : "windows-1252";
+}
+
+std::string Windows1252ToUtf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char c : bytes) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else if (b < 0xA0 && kHighControls[b - 0x80]) {
+            AppendUtf8(out, kHighControls[b - 0x80]);
+        } else {
+            AppendUtf8(out, b);
+        }
+    }
+    return out;
+}
+
+std::string Utf8ToWindows1252(std::string_view utf8, bool forHtml) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        std::uint32_t cp = 0;
+        if (!DecodeUtf8(utf8, i, cp)) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        int byte = -1;
+        for (int k = 0; k < 32; ++k)
+            if (kHighControls[k] == cp) byte = 0x80 + k;
+        if (byte >= 0)
+            out += static_cast<char>(byte);
+        else if (forHtml)
+            out += "&#" + std::to_string(cp) + ";";
+        else
+            out += '?';
+    }
+    return out;
+}
+
+std::string ToUtf8(std::string_view bytes, Charset charset) {
+    return charset == Charset::Utf8 ? std::string(bytes) : Windows1252ToUtf8(bytes);
+}
+
+std::string FromUtf8(std::string_view utf8, Charset charset, bool forHtml) {
+    return charset == Charset::Utf8 ? std::string(utf8) : Utf8ToWindows1252(utf8, forHtml);
+}
+
+} // namespace quillory
