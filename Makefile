@@ -1,7 +1,10 @@
 # Quillory: `make run` starts the program, `make test` runs the whole suite. Both install
 # the Debian packages that are missing first.
 
-BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
+BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
+                  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin libgl-dev \
+                  fonts-dejavu-core
+TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi poppler-utils
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   ?= 300
 FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_list \
@@ -9,7 +12,7 @@ FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build test run bench fuzz fuzz-deps clean
+.PHONY: all deps test-deps build test run bench fuzz fuzz-deps clean
 
 all: build
 
@@ -28,15 +31,29 @@ endef
 deps:
 	$(call install_missing,$(BUILD_PACKAGES))
 
+test-deps:
+	$(call install_missing,$(TEST_PACKAGES))
+
 build: deps
 	cmake --preset default
 	cmake --build --preset default
 
-test: build
+test: test-deps build
 	ctest --preset default
 
+# Starts Quillory from the build folder. Without a display it runs under Xvfb, saves a
+# screenshot once the start-up letter is shown, and says where it is.
+SCREENSHOT := $(CURDIR)/build/quillory-screenshot.png
 run: build
-	@echo "The desktop program is not part of this build yet; the engine and its tests are."
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  ./build/bin/quillory; \
+	else \
+	  $(MAKE) --no-print-directory test-deps >/dev/null; \
+	  rm -f $(SCREENSHOT); \
+	  QUILLORY_SCREENSHOT=$(SCREENSHOT) xvfb-run -a -s "-screen 0 1280x900x24" ./build/bin/quillory >/dev/null 2>&1; \
+	  if [ -f $(SCREENSHOT) ]; then echo "No display: Quillory ran under Xvfb; its window is in $(SCREENSHOT)"; \
+	  else echo "Quillory did not show its window"; exit 1; fi; \
+	fi
 
 bench: build
 	./build/bench/bench_assemble_letter --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

@@ -33,7 +33,8 @@ class TemplatesPage;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TForm1(QWidget* parent = nullptr);
+    // ProgramDir is the folder of the running program unless given.
+    explicit TForm1(const QString& programDir = {}, QWidget* parent = nullptr);
     ~TForm1() override;
     // The other windows, created after this one.
     void AttachWindows(TForm3* diagnostics, TLoadDlg* progress, QWidget* recipientEditor, QWidget* letterEditor);

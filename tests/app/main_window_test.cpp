@@ -1,0 +1,210 @@
+#include <QApplication>
+#include <QButtonGroup>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "app/file_chooser.h"
+#include "app/picture_slot.h"
+#include "app/templates_page.h"
+#include "engine/errors.h"
+#include "program_fixture.h"
+
+namespace {
+
+QLineEdit* Box(TForm1& form, int tag) {
+    for (const EntryBox& box : form.AllEntryBoxes())
+        if (box.tag == tag) return box.edit;
+    return nullptr;
+}
+
+QLabel* Label(TForm1& form, int tag) {
+    for (const EntryBox& box : form.AllEntryBoxes())
+        if (box.tag == tag) return box.label;
+    return nullptr;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartWithoutSettingsWarnsAndKeepsDesignCaptions() {
+        ProgramFixture program;
+        program.form1->Timer2Timer();
+        QCOMPARE(program.messages.size(), size_t(1));
+        QCOMPARE(program.messages[0].caption, QString("Warning"));
+        QCOMPARE(program.messages[0].text, QString("Can't find last template.  Please select a new one."));
+        QCOMPARE(program.form1->StatusPanels[0]->text(), program.dir.path());
+        QCOMPARE(program.form1->Pc->tabText(0), QString("Page 1"));
+        QCOMPARE(Label(*program.form1, 1101)->text(), QString("Edit1"));
+        QCOMPARE(program.form1->Pc->currentIndex(), 4);
+        QVERIFY(program.form1->StatusPanels[2]->text().size() == 24);
+    }
+
+    void loadingATemplateAppliesItsCompanionFile() {
+        ProgramFixture program;
+        program.form1->LoadTemplate(program.Template("ENBirthday.htm"));
+        TForm1& form = *program.form1;
+        QCOMPARE(form.windowTitle(), QString("Quillory Template [ENBirthday.htm]"));
+        QCOMPARE(form.Pc->tabText(0), QString("Addresses"));
+        QVERIFY(!form.Pc->isTabVisible(1));
+        QCOMPARE(Label(form, 1101)->text(), QString::fromUtf8("Recipient’s name"));
+        QCOMPARE(Box(form, 1101)->accessibleName(), QString::fromUtf8("Recipient’s name"));
+        QVERIFY(Box(form, 1107)->isVisibleTo(&form));
+        QVERIFY(!Box(form, 1108)->isVisibleTo(&form));
+        QCOMPARE(Box(form, 1301)->text(), QString("Dear Anna,"));
+        QVERIFY(form.EngSB->isChecked());
+        QVERIFY(!program.progress->isVisible());
+        QCOMPARE(program.progress->ProgressBar1->value(), 93);
+
+        QStringList log = program.form3->Memo1->toPlainText().split('\n');
+        QCOMPARE(log.filter("Changing captions on page").size(), 3);
+        QVERIFY(log.contains("Loading bitmaps"));
+        const PictureSlot* cake = form.TemplatesTab->Images[0];
+        QCOMPARE(cake->Path(), program.Template("cake.jpg"));
+        QCOMPARE(cake->Picture().size(), QSize(400, 300));
+        QCOMPARE(form.TemplatesTab->LMDListBox1->topLevelItemCount(), 1);
+        QCOMPARE(form.TemplatesTab->LMDListBox1->topLevelItem(0)->text(1), QString("Birthday letter"));
+
+        QString letter = program.PaneText();
+        QVERIFY2(letter.contains("Dear Anna,"), qPrintable(letter));
+        QCOMPARE(program.Evaluate("document.images[0].naturalWidth").toInt(), 400);
+        QCOMPARE(program.Evaluate("document.images[0].width").toInt(), 100);
+    }
+
+    void languageVariantsDecodeTheirOwnCharset() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LanguageIndex = 1;
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        QCOMPARE(form.windowTitle(), QString("Quillory Template [SPBirthday.htm]"));
+        QVERIFY(form.EspanSB->isChecked());
+        QCOMPARE(form.CurrentTemplate, program.Template("ENBirthday.htm"));
+        QCOMPARE(form.Pc->tabText(2), QString("Saludo"));
+        QVERIFY(program.PaneText().contains(QString::fromUtf8("cumpleaños")) ||
+                program.PaneText().contains(QString::fromUtf8("¡")));
+
+        form.LanguageButtonClick(2);
+        QCOMPARE(form.windowTitle(), QString("Quillory Template [FRBirthday.htm]"));
+        form.LoadTemplate(program.Template("ENBusiness.htm"));
+        QCOMPARE(form.windowTitle(), QString("Quillory Template [FRBusiness.htm]"));
+        QCOMPARE(Label(form, 1101)->text(), QString::fromUtf8("Société"));
+    }
+
+    void typedTextShowsInThePreviewOfEitherCharset() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        for (const char* name : {"ENBirthday.htm", "ENBusiness.htm"}) {
+            form.LoadTemplate(program.Template(name));
+            Box(form, 1101)->setText(QString::fromUtf8("señor Müller € 中"));
+            QTest::keyClick(&form, Qt::Key_F5);
+            QString letter = program.PaneText();
+            QVERIFY2(letter.contains(QString::fromUtf8("señor Müller € 中")), qPrintable(name + letter));
+        }
+    }
+
+    void fieldsOfPagesTwoAndThreeTravelWithTheTemplate() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        Box(form, 1201)->setText(QString::fromUtf8("Calle Mayor 3, Niño"));
+        Box(form, 1101)->setText("page one stays");
+        form.LoadTemplate(program.Template("ENBusiness.htm"));
+        QVERIFY(Box(form, 1201)->text() != QString::fromUtf8("Calle Mayor 3, Niño"));
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        QCOMPARE(Box(form, 1201)->text(), QString::fromUtf8("Calle Mayor 3, Niño"));
+        QCOMPARE(Box(form, 1101)->text(), QString("page one stays"));
+    }
+
+    void missingFilesBehaveAsDescribed() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENBusiness.htm"));
+        std::string working = *form.WorkingTemplate;
+
+        // A missing companion file: an error naming it; the loaded letter stays.
+        QFile::remove(program.Template("ENThankYou.ini"));
+        try {
+            form.LoadTemplate(program.Template("ENThankYou.htm"));
+            QFAIL("no error");
+        } catch (const quillory::FileReadError& error) {
+            QVERIFY(QString(error.what()).contains(program.Template("ENThankYou.ini")));
+        }
+        QCOMPARE(*form.WorkingTemplate, working);
+        QCOMPARE(form.CurrentTemplate, program.Template("ENThankYou.htm"));
+
+        // A missing template whose companion exists: its path in a box, then an empty letter.
+        QFile::remove(program.Template("ENBirthday.htm"));
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        QCOMPARE(program.messages.back().text, program.Template("ENBirthday.htm"));
+        QCOMPARE(form.windowTitle(), QString("Quillory Template [ENBirthday.htm]"));
+        QCOMPARE(program.PaneText(), QString());
+
+        // A name too short for a language prefix.
+        QVERIFY_THROWS_EXCEPTION(quillory::LanguageVariantError, form.LoadTemplate(""));
+    }
+
+    void brokenPicturesAreLoggedAndSkipped() {
+        ProgramFixture program;
+        WriteFile(program.Template("flower.jpg"), "this is not a picture");
+        QFile::remove(program.Template("heart.bmp"));
+        program.form1->LoadTemplate(program.Template("ENBirthday.htm"));
+        QStringList log = program.form3->Memo1->toPlainText().split('\n');
+        QVERIFY(log.contains("Cannot load " + program.Template("flower.jpg")));
+        QCOMPARE(program.form1->TemplatesTab->Images[2]->Path(), program.Template("flower.jpg"));
+        QCOMPARE(program.form1->TemplatesTab->Images[3]->Path(), QString());
+    }
+
+    void hugeAndNulTemplatesLoad() {
+        ProgramFixture program;
+        QByteArray big = "<html><body><p id=first><!-- RecipientName --></p>";
+        while (big.size() < 10 * 1024 * 1024) big += "<p>A line of a very long letter, with <b>markup</b>.</p>\n";
+        big += "<p id=last>the end</p></body></html>";
+        WriteFile(program.Template("ENThankYou.htm"), big);
+        program.form1->LoadTemplate(program.Template("ENThankYou.htm"));
+        program.WaitForNewest();
+        QCOMPARE(program.Evaluate("document.getElementById('last').innerText").toString(), QString("the end"));
+
+        WriteFile(program.Template("ENThankYou.htm"), QByteArray("<p>before</p>\0<p>after</p>", 26));
+        program.form1->LoadTemplate(program.Template("ENThankYou.htm"));
+        QCOMPARE(program.PaneText(), QString("before"));
+    }
+
+    void newButtonClearsTheActivePageAfterConfirmation() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        Box(form, 1201)->setText("x");
+        Box(form, 1101)->setText("y");
+        form.SelectPageByProgram(1);
+        program.answer = QMessageBox::Cancel;
+        form.NewBtn1Click();
+        QCOMPARE(Box(form, 1201)->text(), QString("x"));
+        program.answer = QMessageBox::Ok;
+        form.NewBtn1Click();
+        QCOMPARE(program.messages.back().text, QString("This will erase all the entries on this page."));
+        QCOMPARE(Box(form, 1201)->text(), QString());
+        QCOMPARE(Box(form, 1101)->text(), QString("y"));
+    }
+};
+
+int main(int argc, char** argv) {
+    BrowserPane::RegisterScheme();
+    QApplication app(argc, argv);
+    MainWindowTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "main_window_test.moc"

@@ -1,0 +1,99 @@
+// A Quillory main window over a fresh program folder holding the delivered data, with
+// its message boxes answered by the test and recorded.
+#pragma once
+
+#include <QDir>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "app/browser_pane.h"
+#include "app/diagnostics_window.h"
+#include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "app/progress_dialog.h"
+
+struct ShownMessage {
+    QString caption;
+    QString text;
+};
+
+class ProgramFixture {
+public:
+    explicit ProgramFixture(bool withSettings = false) {
+        CopyTree(QUILLORY_SOURCE_DATA, dir.path());
+        if (!withSettings) QFile::remove(dir.filePath("qlr.ini"));
+        MessageBoxes::SetResponder([this](const QString& caption, const QString& text) {
+            messages.push_back({caption, text});
+            return answer;
+        });
+        form1 = std::make_unique<TForm1>(dir.path());
+        form3 = std::make_unique<TForm3>();
+        progress = std::make_unique<TLoadDlg>(form1.get());
+        form1->AttachWindows(form3.get(), progress.get(), nullptr, nullptr);
+        form1->Timer2->stop();
+        form1->resize(1000, 800);
+        form1->show();
+        form1->activateWindow();
+        if (!QTest::qWaitForWindowActive(form1.get())) qWarning("the main window did not become active");
+    }
+    ~ProgramFixture() {
+        progress.reset();
+        form1.reset();
+        MessageBoxes::SetResponder({});
+    }
+
+    QString Template(const QString& name) const { return dir.filePath("templates/" + name); }
+
+    // Waits until the pane has loaded the newest content handed to it.
+    void WaitForNewest() {
+        QString wanted = QString("v=%1").arg(form1->CppWebBrowser1->ShownSequence());
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            QString state = Evaluate("location.href + ' ' + document.readyState").toString();
+            if (state.contains(wanted) && state.endsWith("complete")) return;
+            QTest::qWait(50);
+        }
+    }
+
+    // The text the pane shows once its newest content has loaded.
+    QString PaneText() {
+        WaitForNewest();
+        return Evaluate("document.body ? document.body.innerText : ''").toString();
+    }
+
+    QVariant Evaluate(const QString& script) {
+        QVariant result;
+        QEventLoop loop;
+        form1->CppWebBrowser1->page()->runJavaScript(script, [&](const QVariant& value) {
+            result = value;
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return result;
+    }
+
+    QTemporaryDir dir;
+    std::vector<ShownMessage> messages;
+    QMessageBox::StandardButton answer = QMessageBox::Ok;
+    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<TForm3> form3;
+    std::unique_ptr<TLoadDlg> progress;
+
+private:
+    static void CopyTree(const QString& from, const QString& to) {
+        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QString source = files.next();
+            QString target = to + source.mid(from.size());
+            QDir().mkpath(QFileInfo(target).path());
+            QFile::copy(source, target);
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        }
+    }
+};
