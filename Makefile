@@ -4,7 +4,7 @@
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
                   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin libgl-dev \
                   fonts-dejavu-core
-TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi poppler-utils
+TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi matchbox-window-manager poppler-utils
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   ?= 300
 FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_list \

@@ -41,5 +41,6 @@ int main(int argc, char** argv) {
     // Without a window manager nothing maximizes the window, so it takes the screen itself.
     if (QScreen* screen = form1.screen()) form1.setGeometry(screen->availableGeometry());
     form1.showMaximized();
+    QTimer::singleShot(0, &form1, [&form1] { form1.activateWindow(); });
     return app.exec();
 }

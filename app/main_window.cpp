@@ -49,7 +49,6 @@ QToolButton* ToolButton(const QString& name, const QString& caption, const QStri
 TForm1::TForm1(const QString& programDir, QWidget* parent) : QMainWindow(parent) {
     setObjectName("TForm1");
     setWindowTitle("Quillory");
-    setAccessibleName("Quillory");
     resize(739, 529);
     ProgramDir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
     while (ProgramDir.size() > 1 && ProgramDir.endsWith('/')) ProgramDir.chop(1);

@@ -1,0 +1,171 @@
+"""Drives a running Quillory through AT-SPI, as a screen reader or a person would."""
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+
+import pyatspi
+
+F5 = 0xFFC2
+RETURN = 0xFF0D
+TAB = 0xFF09
+
+
+class Program:
+    """Quillory started from a copy of the program folder, so each test has its own files."""
+
+    def __init__(self, program_folder, keep_settings=False, prepare=None):
+        self.folder = tempfile.mkdtemp(prefix="quillory-e2e-")
+        shutil.copytree(program_folder, self.folder, dirs_exist_ok=True)
+        if not keep_settings:
+            os.remove(os.path.join(self.folder, "qlr.ini"))
+        if prepare:
+            prepare(self.folder)
+        self.process = subprocess.Popen([os.path.join(self.folder, "quillory")],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.app = wait_for(self._find_app, "the program on the accessibility bus")
+
+    def _find_app(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is not None and app.name == "Quillory" and app.get_process_id() == self.process.pid:
+                return app
+        return None
+
+    def path(self, *parts):
+        return os.path.join(self.folder, *parts)
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    # Finding things.
+    def find(self, role, name=None, within=None, timeout=15, showing=None):
+        def search():
+            return pyatspi.findDescendant(within or self.app, lambda node: matches(node, role, name, showing))
+        return wait_for(search, f"{role} {name!r}", timeout)
+
+    def find_all(self, role, within=None):
+        return pyatspi.findAllDescendants(within or self.app, lambda node: matches(node, role, None, None))
+
+    def main_frame(self):
+        return self.find("frame", lambda name: name.startswith("Quillory"))
+
+    # Acting.
+    def press(self, button):
+        button.queryAction().doAction(0)
+
+    def press_and_go_on(self, button):
+        """Presses a button that opens a modal window: the program answers the press only
+        once that window closes, so the press runs on its own thread."""
+        def run():
+            try:
+                button.queryAction().doAction(0)
+            except Exception:
+                pass
+        threading.Thread(target=run, daemon=True).start()
+        time.sleep(0.5)
+
+    def set_text(self, box, text):
+        box.queryEditableText().setTextContents(text)
+
+    def text_of(self, node):
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+
+    def select_tab(self, name):
+        tab = self.find("page tab", name)
+        self.press(tab)
+        return tab
+
+    def focus(self, node):
+        node.queryComponent().grabFocus()
+        time.sleep(0.2)
+
+    def key(self, keysym):
+        pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+        time.sleep(0.2)
+
+    def answer_alert(self, caption, button="OK", timeout=15):
+        alert = self.find("alert", caption, within=self.app, timeout=timeout)
+        label = self.find("label", None, within=alert)
+        text = label.name
+        self.press(self.find("push button", button, within=alert))
+        return text
+
+    def choose_file(self, path, button="Open", timeout=15):
+        dialog = self.find("dialog", None, timeout=timeout)
+        name_box = pyatspi.findDescendant(dialog, lambda n: n.getRoleName() == "text" and
+                                          "file" in (n.name or "").lower() and
+                                          n.getState().contains(pyatspi.STATE_EDITABLE))
+        if name_box is None:
+            name_box = [n for n in self.find_all("text", within=dialog)
+                        if n.getState().contains(pyatspi.STATE_EDITABLE)][-1]
+        self.set_text(name_box, path)
+        self.press(self.find("push button", button, within=dialog))
+
+    def preview_contains(self, wanted, timeout=20):
+        """True once the letter in the preview pane shows the text."""
+        def search():
+            document = self.find("document web", None, timeout=timeout)
+            return pyatspi.findDescendant(document, lambda n: wanted in (n.name or "") or
+                                          wanted in text_or_empty(n))
+        try:
+            return wait_for(search, f"preview text {wanted!r}", timeout) is not None
+        except TimeoutError:
+            return False
+
+
+def text_or_empty(node):
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except NotImplementedError:
+        return ""
+    except Exception:
+        return ""
+
+
+def matches(node, role, name, showing):
+    if node is None:
+        return False
+    try:
+        if node.getRoleName() != role:
+            return False
+        if name is not None:
+            if callable(name):
+                if not name(node.name or ""):
+                    return False
+            elif node.name != name:
+                return False
+        if showing is not None and node.getState().contains(pyatspi.STATE_SHOWING) != showing:
+            return False
+        return True
+    except Exception:
+        return False
+
+
+def wait_for(probe, what, timeout=30):
+    deadline = time.time() + timeout
+    while True:
+        try:
+            found = probe()
+        except Exception:
+            found = None
+        if found:
+            return found
+        if time.time() > deadline:
+            raise TimeoutError(f"timed out waiting for {what}")
+        time.sleep(0.2)
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
