@@ -5,11 +5,19 @@
 #include <QWebEngineView>
 #include <unistd.h>
 
+#include <QFileInfo>
+#include <QPushButton>
+
 #include "app/browser_pane.h"
+#include "app/file_chooser.h"
+#include "app/message_boxes.h"
 #include "app/diagnostics_window.h"
+#include "app/email_page.h"
 #include "app/main_window.h"
 #include "app/progress_dialog.h"
 #include "app/quillory_application.h"
+#include "editor/letter_editor.h"
+#include "mail/recipient_list_editor.h"
 
 namespace {
 
@@ -24,6 +32,36 @@ void SaveScreenshotOnceShown(TForm1& window, const QString& file) {
     });
 }
 
+// The "Edit" button of the third page opens the letter editor on the chosen letter.
+void ConnectLetterEditor(TForm1& form1, TForm10& form10) {
+    form10.SetLetterChooser([&form1] { return form1.EntryPages[2]->LetterOpenEd->FileName(); });
+    form10.SetMainRefreshAction(form1.RefreshA1);
+    QObject::connect(form1.EntryPages[2]->BitBtn1, &QPushButton::clicked, &form10, [&form1, &form10] {
+        QString letter = form1.EntryPages[2]->LetterOpenEd->FileName();
+        if (!letter.isEmpty() && QFileInfo(letter).isFile()) {
+            try {
+                form10.LoadLetter(letter);
+            } catch (const std::exception& error) {
+                MessageBoxes::ShowMessage(&form1, QString::fromUtf8(error.what()));
+                return;
+            }
+        }
+        form10.show();
+        form10.raise();
+        form10.activateWindow();
+    });
+}
+
+// The "Edit" button of the Email page opens the recipient list editor on the chosen list.
+void ConnectRecipientListEditor(TForm1& form1, TForm4& form4) {
+    form4.SetRecipientListPath([&form1] { return form1.EmailTab->RecipListEd->FileName(); });
+    QObject::connect(form1.EmailTab->RecipEdBtn, &QPushButton::clicked, &form4, [&form4] {
+        form4.show();
+        form4.raise();
+        form4.activateWindow();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -32,10 +70,15 @@ int main(int argc, char** argv) {
     BrowserPane::RegisterScheme();
     QuilloryApplication app(argc, argv);
 
+    // The five windows, created once and kept for the whole run.
     TForm1 form1;
     TForm3 form3;
+    TForm4 form4(form1.ProgramDir);
     TLoadDlg loadDlg(&form1);
-    form1.AttachWindows(&form3, &loadDlg, nullptr, nullptr);
+    TForm10 form10(form1.ProgramDir);
+    form1.AttachWindows(&form3, &loadDlg, &form4, &form10);
+    ConnectLetterEditor(form1, form10);
+    ConnectRecipientListEditor(form1, form4);
     if (QString file = qEnvironmentVariable("QUILLORY_SCREENSHOT"); !file.isEmpty())
         SaveScreenshotOnceShown(form1, file);
     // Without a window manager nothing maximizes the window, so it takes the screen itself.

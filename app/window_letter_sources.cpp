@@ -7,6 +7,7 @@
 #include "app/picture_slot.h"
 #include "app/templates_page.h"
 #include "app/text_codec.h"
+#include "engine/file_io.h"
 
 std::optional<std::string> WindowLetterSources::EntryText(int page, int entryTag) const {
     EntryBox* box = window_.FindEntryBox(page, entryTag);
@@ -23,4 +24,12 @@ quillory::PictureSlotInfo WindowLetterSources::PictureSlot(int slot) const {
     const ::PictureSlot* picture = window_.TemplatesTab->Images[static_cast<size_t>(slot - 1)];
     return {EncodeText(picture->Path(), window_.TemplateCharset, true), picture->Picture().width(),
             picture->Picture().height()};
+}
+
+std::optional<std::string> WindowLetterSources::ReadLetterBody(const std::string& path) const {
+    auto bytes = quillory::ReadFileBytes(path);
+    if (!bytes) return bytes;
+    quillory::Charset body = quillory::DetectTextCharset(*bytes);
+    if (body == window_.TemplateCharset) return bytes;
+    return quillory::FromUtf8(quillory::ToUtf8(*bytes, body), window_.TemplateCharset, true);
 }

@@ -12,6 +12,8 @@ public:
     std::optional<std::string> EntryText(int page, int entryTag) const override;
     std::string LetterBodyPath() const override;
     quillory::PictureSlotInfo PictureSlot(int slot) const override;
+    // A letter body written in another charset than the template's is converted to it.
+    std::optional<std::string> ReadLetterBody(const std::string& path) const override;
 
 private:
     TForm1& window_;

@@ -94,8 +94,8 @@ void SizePictureTag(std::string& tag, const AssemblyContext& context) {
     SetQuotedAttribute(tag, "height=\"", maxima.height);
 }
 
-void InsertLetterBody(std::string& output, const std::string& path) {
-    auto bytes = ReadFileBytes(path);
+void InsertLetterBody(std::string& output, const std::string& path, const LetterSources& sources) {
+    auto bytes = sources.ReadLetterBody(path);
     if (!bytes) throw FileReadError(path);
     output += *bytes;
 }
@@ -114,7 +114,7 @@ void AssembleLetter(std::string_view workingTemplate, std::string& output, Assem
                 if (Contains(tag, "<!-- Letter Body")) {
                     tag.clear();
                     std::string body = context.sources.LetterBodyPath();
-                    if (FileExists(body)) InsertLetterBody(output, body);
+                    if (FileExists(body)) InsertLetterBody(output, body, context.sources);
                 }
                 if (!tag.empty()) ResolveDirective(tag, context);
                 output += tag;

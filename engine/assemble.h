@@ -34,7 +34,7 @@ std::string AssembleLetter(std::string_view workingTemplate, AssemblyContext con
 std::string DirectiveName(std::string_view tag);
 void ResolveDirective(std::string& tag, const AssemblyContext& context);
 void SizePictureTag(std::string& tag, const AssemblyContext& context);
-void InsertLetterBody(std::string& output, const std::string& path);
+void InsertLetterBody(std::string& output, const std::string& path, const LetterSources& sources);
 std::string HighlightName(std::string_view text);
 
 } // namespace quillory

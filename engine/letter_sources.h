@@ -9,6 +9,7 @@
 
 #include "engine/date_text.h"
 #include "engine/entry_layout.h"
+#include "engine/file_io.h"
 
 namespace quillory {
 
@@ -28,6 +29,8 @@ public:
     // Slot 1..4.
     virtual PictureSlotInfo PictureSlot(int slot) const = 0;
     virtual std::string CurrentDateText() const { return DateTextNow(); }
+    // The bytes of the letter body file; nothing when it cannot be read.
+    virtual std::optional<std::string> ReadLetterBody(const std::string& path) const { return ReadFileBytes(path); }
 };
 
 struct LetterInputs : LetterSources {

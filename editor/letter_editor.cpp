@@ -1,0 +1,321 @@
+#include "editor/letter_editor.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "app/browser_pane.h"
+#include "app/message_boxes.h"
+#include "app/text_codec.h"
+#include "editor/font_dialog.h"
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/letter_body.h"
+
+using quillory::WrapCommand;
+
+namespace {
+
+QAction* MakeAction(QObject* parent, const QString& name, const QString& caption, const QString& hint,
+                    const QKeySequence& shortcut = {}) {
+    auto* action = new QAction(caption, parent);
+    action->setObjectName(name);
+    // Hints read "short|long": the short text is the tool tip, the long one the status tip.
+    QStringList parts = hint.split('|');
+    action->setToolTip(parts.value(0));
+    action->setStatusTip(parts.value(1, parts.value(0)));
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    return action;
+}
+
+QStringList Lines(const QString& text) {
+    if (text.isEmpty()) return {};
+    QStringList lines = text.split('\n');
+    if (text.endsWith('\n')) lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+TForm10::TForm10(const QString& programDir, QWidget* parent) : QWidget(parent, Qt::Window), programDir_(programDir) {
+    setObjectName("TForm10");
+    setWindowTitle("Simple HTML Editor");
+    resize(544, 454);
+
+    Memo10 = new QPlainTextEdit(this);
+    Memo10->setObjectName("Memo10");
+    Memo10->setAccessibleName("Letter source");
+    Memo10->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo10->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo10->setTabChangesFocus(false);
+    Memo10->installEventFilter(this);
+
+    CppWebBrowser10 = new BrowserPane(this);
+    CppWebBrowser10->setObjectName("CppWebBrowser10");
+    CppWebBrowser10->setAccessibleName("Letter preview");
+    CppWebBrowser10->setFocusPolicy(Qt::ClickFocus);
+    CppWebBrowser10->setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName("Splitter1");
+    splitter->setHandleWidth(5);
+    splitter->addWidget(Memo10);
+    splitter->addWidget(CppWebBrowser10);
+    splitter->setSizes({176, 250});
+    splitter->setChildrenCollapsible(false);
+
+    BuildActions();
+    auto* menu = new QMenuBar(this);
+    auto* toolbar = new QToolBar(this);
+    toolbar->setObjectName("ToolBar1");
+    BuildMenusAndToolbar(menu, toolbar);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(menu);
+    layout->addWidget(toolbar);
+    layout->addWidget(splitter, 1);
+
+    fontDialog_ = new FontDialog10(this);
+    saveDialog_ = new QFileDialog(this, "Save As", LettersFolder(), "Text Files (*.txt)");
+    saveDialog_->setAcceptMode(QFileDialog::AcceptSave);
+    saveDialog_->setDefaultSuffix("txt");
+    saveDialog_->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::DontConfirmOverwrite);
+}
+
+void TForm10::BuildActions() {
+    FileNew10 = MakeAction(this, "FileNew10", "New", "New|Starts a new letter");
+    FileOpen10 = MakeAction(this, "FileOpen10", "&Open...", "Open|Opens an existing file", QKeySequence::Open);
+    FileOpen10->setEnabled(false);  // letters are opened with the Edit button of the main window
+    FileSaveAs10 = MakeAction(this, "FileSaveAs10", "Save &As...", "Save As|Saves the active file with a new name",
+                              QKeySequence::SaveAs);
+    Exit10 = MakeAction(this, "Exit10", "E&xit", "Exit|Quits the application");
+    EditCut10 = MakeAction(this, "EditCut10", "Cu&t", "Cut|Cuts the selection and puts it on the Clipboard",
+                           QKeySequence::Cut);
+    EditCopy10 = MakeAction(this, "EditCopy10", "&Copy", "Copy|Copies the selection and puts it on the Clipboard",
+                            QKeySequence::Copy);
+    EditPaste1 = MakeAction(this, "EditPaste1", "&Paste", "Paste|Inserts Clipboard contents", QKeySequence::Paste);
+    EditUndo1 = MakeAction(this, "EditUndo1", "&Undo", "Undo|Reverts the last action", QKeySequence::Undo);
+    MyEditUndo1 = MakeAction(this, "MyEditUndo1", "Undo", "Undo|Reverts the last action");
+    Bold1 = MakeAction(this, "Bold1", "Bold", "Bold|Makes the selection bold", QKeySequence::Bold);
+    Italic1 = MakeAction(this, "Italic1", "Italic", "Italic|Makes the selection italic", QKeySequence::Italic);
+    Underline1 = MakeAction(this, "Underline1", "Underline", "Underline|Underlines the selection",
+                            QKeySequence::Underline);
+    Font1 = MakeAction(this, "Font1", "Font", "Font|Puts the selection in a font, size and colour");
+    Paragraph1 = MakeAction(this, "Paragraph1", "Paragraph", "Paragraph|Makes the selection a paragraph");
+    Refresh1 = MakeAction(this, "Refresh1", "Refresh", "Refresh|Shows the letter in the preview", QKeySequence::Refresh);
+    HelpContents1 = MakeAction(this, "HelpContents1", "&Contents", "Help Contents", QKeySequence::HelpContents);
+    for (QAction* action : findChildren<QAction*>()) action->setShortcutContext(Qt::WindowShortcut);
+    addActions(findChildren<QAction*>());
+
+    auto thenRefresh = [this](auto&& step) {
+        return [this, step] {
+            step();
+            Refresh1Execute();
+        };
+    };
+    connect(FileNew10, &QAction::triggered, this, &TForm10::FileNew10Execute);
+    connect(FileSaveAs10, &QAction::triggered, this, [this] { FileSaveAs10Execute(); });
+    connect(EditCut10, &QAction::triggered, this, thenRefresh([this] { Memo10->cut(); }));
+    connect(EditCopy10, &QAction::triggered, this, thenRefresh([this] { Memo10->copy(); }));
+    connect(EditPaste1, &QAction::triggered, this, thenRefresh([this] { Memo10->paste(); }));
+    connect(EditUndo1, &QAction::triggered, this, thenRefresh([this] { Memo10->undo(); }));
+    connect(MyEditUndo1, &QAction::triggered, EditUndo1, &QAction::trigger);
+    connect(Bold1, &QAction::triggered, this, [this] { Wrap(WrapCommand::Bold); });
+    connect(Italic1, &QAction::triggered, this, [this] { Wrap(WrapCommand::Italic); });
+    connect(Underline1, &QAction::triggered, this, [this] { Wrap(WrapCommand::Underline); });
+    connect(Paragraph1, &QAction::triggered, this, [this] { Wrap(WrapCommand::Paragraph); });
+    connect(Font1, &QAction::triggered, this, &TForm10::Font1Execute);
+    connect(Refresh1, &QAction::triggered, this, &TForm10::Refresh1Execute);
+    connect(HelpContents1, &QAction::triggered, this,
+            [this] { CppWebBrowser10->ShowLocalFile(programDir_ + "/help/hlp2.htm"); });
+}
+
+void TForm10::BuildMenusAndToolbar(QMenuBar* menu, QToolBar* toolbar) {
+    QMenu* file = menu->addMenu("&File");
+    file->addActions({FileNew10, FileOpen10, FileSaveAs10});
+    file->addSeparator();
+    file->addAction(Exit10);  // no command is bound to it
+    menu->addMenu("&Edit")->addActions({EditCut10, EditCopy10, EditPaste1, EditUndo1});
+    menu->addMenu("F&ormat")->addActions({Font1, Bold1, Italic1, Underline1});
+    menu->addMenu("&Help")->addAction(HelpContents1);
+
+    toolbar->addActions({FileNew10, FileOpen10, FileSaveAs10});
+    toolbar->addSeparator();
+    toolbar->addActions({EditCut10, EditCopy10, EditPaste1, MyEditUndo1});
+    toolbar->addSeparator();
+    toolbar->addActions({Bold1, Italic1, Underline1, Font1});
+    toolbar->addSeparator();
+    toolbar->addAction(Paragraph1);
+    toolbar->addSeparator();
+    toolbar->addAction(Refresh1);
+}
+
+void TForm10::SetMainRefreshAction(QAction* refresh) {
+    auto* entry = new QAction("Refresh", CppWebBrowser10);
+    entry->setObjectName("PopupMenu1Refresh");
+    connect(entry, &QAction::triggered, refresh, &QAction::trigger);
+    CppWebBrowser10->addAction(entry);
+}
+
+QString TForm10::PreviewPage() const {
+    QString page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head>"
+                   "<title>Untitled</title></head><body>";
+    for (const QString& line : Lines(Memo10->toPlainText())) page += line + "\r\n";
+    return page + "</body></html>";
+}
+
+void TForm10::Refresh1Execute() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    CppWebBrowser10->ShowInBrowser(PreviewPage().toUtf8(), quillory::Charset::Utf8);
+    QApplication::restoreOverrideCursor();
+    emit previewShown();
+}
+
+void TForm10::InsertWithoutUndo(const QString& text, int caretFromEnd) {
+    QTextDocument* document = Memo10->document();
+    // Command insertions are not recorded for undo (recording stays on for typing).
+    document->setUndoRedoEnabled(false);
+    QTextCursor cursor = Memo10->textCursor();
+    cursor.insertText(text);
+    cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, caretFromEnd);
+    Memo10->setTextCursor(cursor);
+    document->setUndoRedoEnabled(true);
+}
+
+void TForm10::Wrap(WrapCommand command) {
+    QString selected = Memo10->textCursor().selectedText().replace(QChar::ParagraphSeparator, "\n");
+    quillory::TextInsertion insertion = quillory::WrapSelection(command, selected.toStdString());
+    InsertWithoutUndo(QString::fromStdString(insertion.text), static_cast<int>(insertion.caretFromEnd));
+    Refresh1Execute();
+}
+
+std::optional<quillory::FontChoice> TForm10::AskFont() {
+    if (chooseFont) return chooseFont();
+    if (fontDialog_->exec() != QDialog::Accepted) return std::nullopt;
+    QFont font = fontDialog_->selectedFont();
+    QColor colour = fontDialog_->SelectedColour();
+    quillory::FontChoice choice;
+    choice.face = font.family().toStdString();
+    choice.pointSize = font.pointSize();
+    choice.red = colour.red();
+    choice.green = colour.green();
+    choice.blue = colour.blue();
+    choice.bold = font.bold();
+    choice.italic = font.italic();
+    choice.underline = font.underline();
+    return choice;
+}
+
+void TForm10::Font1Execute() {
+    std::optional<quillory::FontChoice> font = AskFont();
+    if (!font) return;
+    QString selected = Memo10->textCursor().selectedText().replace(QChar::ParagraphSeparator, "\n");
+    quillory::TextInsertion insertion = quillory::BuildFontTag(*font, selected.toStdString());
+    InsertWithoutUndo(QString::fromStdString(insertion.text), static_cast<int>(insertion.caretFromEnd));
+    Refresh1Execute();
+}
+
+void TForm10::FileNew10Execute() {
+    if (!Memo10->toPlainText().isEmpty() &&
+        MessageBoxes::AskYesNo(this, "Save", "Do you want to save the current file?"))
+        FileSaveAs10Execute();
+    Memo10->clear();
+    CurrentFile.clear();
+    charset_ = quillory::Charset::Utf8;
+    Refresh1Execute();
+}
+
+QString TForm10::AskSaveFile() {
+    if (chooseSaveFile) return chooseSaveFile();
+    saveDialog_->setDirectory(LettersFolder());
+    QString chooser = letterChooser_ ? letterChooser_() : QString();
+    if (quillory::FileExists(LocalPath(chooser)) && !CurrentFile.isEmpty()) saveDialog_->selectFile(CurrentFile);
+    if (saveDialog_->exec() != QDialog::Accepted || saveDialog_->selectedFiles().isEmpty()) return {};
+    return saveDialog_->selectedFiles().first();
+}
+
+bool TForm10::FileSaveAs10Execute() {
+    QString file = AskSaveFile();
+    if (file.isEmpty()) return false;
+    try {
+        SaveLetter(file);
+    } catch (const quillory::FileError& error) {
+        MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
+        return false;
+    }
+    CurrentFile = file;
+    return true;
+}
+
+void TForm10::LoadLetter(const QString& path) {
+    auto bytes = quillory::ReadFileBytes(LocalPath(path));
+    if (!bytes) throw quillory::FileReadError(path.toStdString());
+    std::vector<std::string> lines = quillory::ReadLetterBodyLines(*bytes);
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+    charset_ = quillory::DetectTextCharset(joined);
+    Memo10->setPlainText(DecodeText(joined, charset_));
+    CurrentFile = path;
+}
+
+void TForm10::SaveLetter(const QString& path) {
+    std::vector<std::string> lines;
+    for (const QString& line : Lines(Memo10->toPlainText())) lines.push_back(EncodeText(line, charset_, true));
+    quillory::SaveLetterBody(LocalPath(path), lines);
+}
+
+void TForm10::closeEvent(QCloseEvent* event) {
+    if (MessageBoxes::AskYesNo(this, "Save", "Do you want to save this file?")) {
+        if (quillory::FileExists(LocalPath(CurrentFile))) {
+            try {
+                SaveLetter(CurrentFile);
+            } catch (const quillory::FileError& error) {
+                MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
+                event->ignore();
+                return;
+            }
+        } else {
+            FileSaveAs10Execute();
+        }
+    }
+    event->accept();  // the window hides; text and CurrentFile stay for the next showing
+}
+
+void TForm10::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Refresh1Execute();
+    QWidget::changeEvent(event);
+}
+
+bool TForm10::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Memo10 || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool control = key->modifiers() & Qt::ControlModifier;
+    bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    bool space = key->key() == Qt::Key_Space;
+    if (!enter && !space) return QWidget::eventFilter(watched, event);
+    if (control) {
+        // Ctrl+Enter: a visible line break; Ctrl+Space: a hard space. The key's own
+        // line break or space follows the inserted text.
+        InsertWithoutUndo(enter ? "<br />\n" : "&nbsp; ", 0);
+        Refresh1Execute();
+        Memo10->setFocus();
+        return true;
+    }
+    QTimer::singleShot(0, this, [this] {
+        Refresh1Execute();
+        Memo10->setFocus();
+    });
+    return QWidget::eventFilter(watched, event);
+}

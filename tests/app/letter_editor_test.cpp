@@ -1,0 +1,172 @@
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/browser_pane.h"
+#include "app/message_boxes.h"
+#include "editor/letter_editor.h"
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+struct Editor {
+    Editor() {
+        QDir(dir.path()).mkpath("letters");
+        MessageBoxes::SetResponder([this](const QString& caption, const QString& text) {
+            questions << caption + ": " + text;
+            return answer;
+        });
+        form.chooseSaveFile = [this] { return saveAs; };
+        form.show();
+    }
+    ~Editor() { MessageBoxes::SetResponder({}); }
+    QString Text() const { return form.Memo10->toPlainText(); }
+    int Caret() const { return form.Memo10->textCursor().position(); }
+    void Type(const QString& text) { QTest::keyClicks(form.Memo10, text); }
+
+    QTemporaryDir dir;
+    TForm10 form {dir.path()};
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QString saveAs;
+};
+
+} // namespace
+
+class LetterEditorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void wrappingFollowsTheCaretRules() {
+        Editor editor;
+        editor.form.Bold1->trigger();
+        QCOMPARE(editor.Text(), QString("<b></b>"));
+        QCOMPARE(editor.Caret(), 3);
+        editor.Type("x");
+        QCOMPARE(editor.Text(), QString("<b>x</b>"));
+
+        editor.form.Memo10->setPlainText("one\ntwo");
+        editor.form.Memo10->selectAll();
+        editor.form.Paragraph1->trigger();
+        QCOMPARE(editor.Text(), QString("<p>one\ntwo</p>"));
+        QCOMPARE(editor.Caret(), editor.Text().size());
+    }
+
+    void fontTagWithStylesAndColour() {
+        Editor editor;
+        editor.form.Memo10->setPlainText("Hi");
+        editor.form.Memo10->selectAll();
+        editor.form.chooseFont = [] {
+            return std::optional<quillory::FontChoice>({"Georgia", 12, 255, 0, 0, true, true, true});
+        };
+        editor.form.Font1->trigger();
+        QCOMPARE(editor.Text(), QString("<font face=\"Georgia\" size=\"3\" color=\"red\" ><b><i><u>Hi</u></i></b></font>"));
+
+        editor.form.chooseFont = [] { return std::optional<quillory::FontChoice>(); };
+        editor.form.Font1->trigger();
+        QVERIFY(editor.Text().endsWith("</font>"));
+    }
+
+    void controlKeysInsertBreaksAndHardSpaces() {
+        Editor editor;
+        editor.Type("a");
+        QTest::keyClick(editor.form.Memo10, Qt::Key_Return, Qt::ControlModifier);
+        editor.Type("b");
+        QTest::keyClick(editor.form.Memo10, Qt::Key_Space, Qt::ControlModifier);
+        editor.Type("c");
+        QCOMPARE(editor.Text(), QString("a<br />\nb&nbsp; c"));
+    }
+
+    void typingCanBeUndoneButCommandsAreNotRecorded() {
+        Editor editor;
+        editor.Type("ab");
+        editor.form.EditUndo1->trigger();
+        QCOMPARE(editor.Text(), QString());
+        editor.Type("cd");
+        editor.form.Italic1->trigger();
+        editor.form.EditUndo1->trigger();
+        QCOMPARE(editor.Text(), QString("cd<i></i>"));
+    }
+
+    void lettersKeepTheirBytesThroughLoadAndSave() {
+        Editor editor;
+        QString path = editor.dir.filePath("letters/old.txt");
+        WriteAll(path, "caf\xE9 line\nsecond\rthird");
+        editor.form.LoadLetter(path);
+        QCOMPARE(editor.Text(), QString::fromUtf8("café line\nsecond\nthird"));
+        editor.form.SaveLetter(path);
+        QCOMPARE(ReadAll(path), QByteArray("caf\xE9 line\r\nsecond\r\nthird\r\n"));
+
+        WriteAll(path, QByteArray("shown\0hidden", 12));
+        editor.form.LoadLetter(path);
+        QCOMPARE(editor.Text(), QString("shown"));
+
+        editor.form.Memo10->clear();
+        editor.form.SaveLetter(path);
+        QCOMPARE(ReadAll(path), QByteArray());
+        QVERIFY_THROWS_EXCEPTION(std::exception, editor.form.LoadLetter(editor.dir.filePath("none.txt")));
+    }
+
+    void closingAsksAndSavesIntoTheCurrentFile() {
+        Editor editor;
+        QString path = editor.dir.filePath("letters/mine.txt");
+        WriteAll(path, "old\r\n");
+        editor.form.LoadLetter(path);
+        editor.form.Memo10->setPlainText("new text");
+        QVERIFY(editor.form.close());
+        QCOMPARE(editor.questions.last(), QString("Save: Do you want to save this file?"));
+        QCOMPARE(ReadAll(path), QByteArray("new text\r\n"));
+        QVERIFY(!editor.form.isVisible());
+        QCOMPARE(editor.Text(), QString("new text"));
+
+        // A file that cannot be written: the message, and the window stays open.
+        editor.form.show();
+        editor.form.CurrentFile = editor.dir.filePath("letters/mine.txt");
+        QFile::remove(path);
+        QDir().mkpath(path);  // a folder where the file was
+        editor.saveAs = editor.dir.filePath("no/such/folder/x.txt");
+        QVERIFY(editor.form.close());
+        QVERIFY(editor.questions.last().contains("Cannot create file"));
+    }
+
+    void newAsksOnlyWhenThereIsText() {
+        Editor editor;
+        editor.form.FileNew10->trigger();
+        QVERIFY(editor.questions.isEmpty());
+        editor.Type("text");
+        editor.saveAs = QString();  // the Save As dialog is cancelled
+        editor.form.FileNew10->trigger();
+        QCOMPARE(editor.questions.last(), QString("Save: Do you want to save the current file?"));
+        QCOMPARE(editor.Text(), QString());
+        QVERIFY(editor.form.CurrentFile.isEmpty());
+    }
+
+    void previewShowsTheSourceAsAPage() {
+        Editor editor;
+        editor.form.Memo10->setPlainText("<p id=x>Hello <b>there</b></p>");
+        QCOMPARE(editor.form.PreviewPage(),
+                 QString("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head>"
+                         "<title>Untitled</title></head><body><p id=x>Hello <b>there</b></p>\r\n</body></html>"));
+    }
+};
+
+int main(int argc, char** argv) {
+    BrowserPane::RegisterScheme();
+    QApplication app(argc, argv);
+    LetterEditorTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "letter_editor_test.moc"
