@@ -129,11 +129,12 @@ private:
     void SaveCatalogue();
     void ShowCatalogueRows(std::optional<size_t> select);
     std::vector<int> CurrentColumnWidths() const;
-    bool ShowPrintableLetter();
     void PaintLetter(class QPrinter* printer);
     void PrintLetterTo(class QPrinter* printer);
 
 public:
+    // Shows the letter without insertion marks and waits until the pane has it.
+    bool ShowPrintableLetter();
     // Writes the letter shown in the pane as a PDF with real text.
     bool SaveLetterAsPdf(const QString& file);
 

@@ -15,6 +15,8 @@ TLoadDlg::TLoadDlg(QWidget* parent)
     setWindowTitle("Progress");
     setAccessibleName("Progress");
     setModal(false);
+    // Showing the dialog leaves the keyboard with the window the person works in.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto* layout = new QVBoxLayout(this);
     Edit1 = new QLineEdit("Loading new template", this);
     Edit2 = new QLineEdit(this);
@@ -80,6 +82,7 @@ void TLoadDlg::RepaintNow() {
 
 void TLoadDlg::hideEvent(QHideEvent* event) {
     cancelRequested_ = false;
+    GiveActivationBack();
     QDialog::hideEvent(event);
 }
 
@@ -91,4 +94,16 @@ void TLoadDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TLoadDlg::GiveActivationBack() {
+    if (QApplication::activeWindow() == this && parentWidget()) parentWidget()->window()->activateWindow();
+}
+
+bool TLoadDlg::event(QEvent* event) {
+    bool handled = QDialog::event(event);
+    // Where showing the dialog took the activation (some platforms ignore the request not
+    // to), a hidden dialog gives it back to the window the person works in.
+    if (event->type() == QEvent::WindowActivate && !isVisible()) GiveActivationBack();
+    return handled;
 }

@@ -37,8 +37,10 @@ protected:
     void hideEvent(QHideEvent* event) override;  // clears CancelRequested
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void RepaintNow();
+    void GiveActivationBack();
     bool cancelRequested_ = false;
 };
