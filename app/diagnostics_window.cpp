@@ -11,7 +11,8 @@
 #include "app/message_boxes.h"
 #include "engine/errors.h"
 
-TForm3::TForm3(QWidget* parent) : QWidget(parent, Qt::Window) {
+TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+    setModal(false);
     setObjectName("TForm3");
     setWindowTitle("Template Loading");
     setAccessibleName("Template Loading");

@@ -2,7 +2,7 @@
 // companion lines, with Save and OK. Closing it only hides it.
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 
 #include "app/substitution_model.h"
 
@@ -10,7 +10,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableView;
 
-class TForm3 : public QWidget {
+class TForm3 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm3(QWidget* parent = nullptr);
@@ -29,6 +29,10 @@ public:
 public slots:
     void BitBtn2Click();
     void BitBtn1Click();
+
+protected:
+    // Escape closes the window the ordinary way, with its questions.
+    void reject() override { close(); }
 
 private:
     void AddRow();

@@ -47,7 +47,7 @@ QStringList Lines(const QString& text) {
 
 } // namespace
 
-TForm10::TForm10(const QString& programDir, QWidget* parent) : QWidget(parent, Qt::Window), programDir_(programDir) {
+TForm10::TForm10(const QString& programDir, QWidget* parent) : QMainWindow(parent), programDir_(programDir) {
     setObjectName("TForm10");
     setWindowTitle("Simple HTML Editor");
     resize(544, 454);
@@ -75,17 +75,12 @@ TForm10::TForm10(const QString& programDir, QWidget* parent) : QWidget(parent, Q
     splitter->setChildrenCollapsible(false);
 
     BuildActions();
-    auto* menu = new QMenuBar(this);
-    auto* toolbar = new QToolBar(this);
+    auto* toolbar = new QToolBar("Editor toolbar", this);
     toolbar->setObjectName("ToolBar1");
-    BuildMenusAndToolbar(menu, toolbar);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setMenuBar(menu);
-    layout->addWidget(toolbar);
-    layout->addWidget(splitter, 1);
+    toolbar->setMovable(false);
+    BuildMenusAndToolbar(menuBar(), toolbar);
+    addToolBar(toolbar);
+    setCentralWidget(splitter);
 
     fontDialog_ = new FontDialog10(this);
     saveDialog_ = new QFileDialog(this, "Save As", LettersFolder(), "Text Files (*.txt)");
@@ -116,6 +111,8 @@ void TForm10::BuildActions() {
     Paragraph1 = MakeAction(this, "Paragraph1", "Paragraph", "Paragraph|Makes the selection a paragraph");
     Refresh1 = MakeAction(this, "Refresh1", "Refresh", "Refresh|Shows the letter in the preview", QKeySequence::Refresh);
     HelpContents1 = MakeAction(this, "HelpContents1", "&Contents", "Help Contents", QKeySequence::HelpContents);
+    auto* closeWindow = MakeAction(this, "Close10", "Close", "Close|Closes the editor", QKeySequence::Close);
+    connect(closeWindow, &QAction::triggered, this, &QWidget::close);
     for (QAction* action : findChildren<QAction*>()) action->setShortcutContext(Qt::WindowShortcut);
     addActions(findChildren<QAction*>());
 
@@ -295,16 +292,16 @@ void TForm10::closeEvent(QCloseEvent* event) {
 
 void TForm10::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) Refresh1Execute();
-    QWidget::changeEvent(event);
+    QMainWindow::changeEvent(event);
 }
 
 bool TForm10::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != Memo10 || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    if (watched != Memo10 || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     bool control = key->modifiers() & Qt::ControlModifier;
     bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     bool space = key->key() == Qt::Key_Space;
-    if (!enter && !space) return QWidget::eventFilter(watched, event);
+    if (!enter && !space) return QMainWindow::eventFilter(watched, event);
     if (control) {
         // Ctrl+Enter: a visible line break; Ctrl+Space: a hard space. The key's own
         // line break or space follows the inserted text.
@@ -317,5 +314,5 @@ bool TForm10::eventFilter(QObject* watched, QEvent* event) {
         Refresh1Execute();
         Memo10->setFocus();
     });
-    return QWidget::eventFilter(watched, event);
+    return QMainWindow::eventFilter(watched, event);
 }

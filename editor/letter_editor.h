@@ -3,7 +3,7 @@
 // the selected source in tags.
 #pragma once
 
-#include <QWidget>
+#include <QMainWindow>
 #include <functional>
 
 #include "engine/charset.h"
@@ -17,7 +17,7 @@ class QMenuBar;
 class QPlainTextEdit;
 class QToolBar;
 
-class TForm10 : public QWidget {
+class TForm10 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm10(const QString& programDir, QWidget* parent = nullptr);

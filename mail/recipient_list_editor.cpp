@@ -14,7 +14,8 @@
 #include "engine/file_io.h"
 #include "engine/recipient_list.h"
 
-TForm4::TForm4(const QString& programDir, QWidget* parent) : QWidget(parent, Qt::Window), programDir_(programDir) {
+TForm4::TForm4(const QString& programDir, QWidget* parent) : QDialog(parent), programDir_(programDir) {
+    setModal(false);
     setObjectName("TForm4");
     setWindowTitle("Recipient List Editor");
     resize(360, 420);
@@ -75,7 +76,7 @@ void TForm4::showEvent(QShowEvent* event) {
             MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
         }
     }
-    QWidget::showEvent(event);
+    QDialog::showEvent(event);
 }
 
 void TForm4::BitBtn1Click() {

@@ -2,7 +2,7 @@
 // with Load, Save and Close.
 #pragma once
 
-#include <QWidget>
+#include <QDialog>
 #include <functional>
 
 #include "engine/charset.h"
@@ -10,7 +10,7 @@
 class QPlainTextEdit;
 class QPushButton;
 
-class TForm4 : public QWidget {
+class TForm4 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm4(const QString& programDir, QWidget* parent = nullptr);
@@ -38,6 +38,8 @@ public slots:
     void BitBtn3Click();
 
 protected:
+    // Escape closes the window the ordinary way, with its questions.
+    void reject() override { close(); }
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -11,6 +11,8 @@ import pyatspi
 F5 = 0xFFC2
 RETURN = 0xFF0D
 TAB = 0xFF09
+END = 0xFF57
+CONTROL = 37  # the keycode of the left Control key
 
 
 class Program:
@@ -89,8 +91,12 @@ class Program:
         node.queryComponent().grabFocus()
         time.sleep(0.2)
 
-    def key(self, keysym):
+    def key(self, keysym, control=False):
+        if control:
+            pyatspi.Registry.generateKeyboardEvent(CONTROL, None, pyatspi.KEY_PRESS)
         pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+        if control:
+            pyatspi.Registry.generateKeyboardEvent(CONTROL, None, pyatspi.KEY_RELEASE)
         time.sleep(0.2)
 
     def answer_alert(self, caption, button="OK", timeout=15):
@@ -101,7 +107,10 @@ class Program:
         return text
 
     def choose_file(self, path, button="Open", timeout=15):
-        dialog = self.find("dialog", None, timeout=timeout)
+        def file_dialog():
+            return pyatspi.findDescendant(self.app, lambda n: matches(n, "dialog", None, True) and
+                                          pyatspi.findDescendant(n, lambda m: matches(m, "label", "File name:", None)))
+        dialog = wait_for(file_dialog, "a file dialog", timeout)
         name_box = pyatspi.findDescendant(dialog, lambda n: n.getRoleName() == "text" and
                                           "file" in (n.name or "").lower() and
                                           n.getState().contains(pyatspi.STATE_EDITABLE))

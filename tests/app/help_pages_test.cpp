@@ -1,0 +1,110 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/information_page.h"
+#include "app/scrolling_notice.h"
+#include "program_fixture.h"
+
+
+class HelpPagesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void helpOpensThePageOfTheActiveTab() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.SelectPageByProgram(4);
+        form.HelpBtn1Click();
+        QString expected = program.dir.filePath("help/hlp4.htm");
+        QCOMPARE(form.StatusPanels[0]->text(), expected);
+        QTRY_VERIFY(program.Evaluate("location.pathname").toString() == expected);
+        QTRY_VERIFY(program.Evaluate("document.body ? document.body.innerText : ''").toString().contains("Port"));
+    }
+
+    void theInformationPageCarriesTheVersionAndPicture() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.Pc->setCurrentIndex(6);  // as a person's choice of the tab
+        QString text = program.PaneText();
+        QVERIFY2(text.contains("2004.2.3.17") && text.contains("quillory") && text.contains("Pre-Release"),
+                 qPrintable(text));
+        QTRY_VERIFY(program.Evaluate("document.images.length && document.images[0].naturalWidth").toInt() > 0);
+        QVERIFY(form.TabSheet6->LMDScrollText1->IsRunning());
+        // The page-change handling runs after the page's own show handling.
+        QVERIFY(form.HelpBtn1->isEnabled());
+        QVERIFY(!form.NewBtn1->isEnabled());
+
+        QString status = form.StatusPanels[0]->text();
+        form.RefreshPreview();
+        form.HelpBtn1Click();
+        QVERIFY(program.PaneText().contains("Pre-Release"));
+        QCOMPARE(form.StatusPanels[0]->text(), status);
+    }
+
+    void theNoticeStartsAgainEachTimeThePageShows() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        ScrollingNotice* notice = form.TabSheet6->LMDScrollText1;
+        QCOMPARE(InformationPage::NoticeLines().size(), 11);
+        QCOMPARE(InformationPage::NoticeLines()[5], QString("See our website for upgrades and new templates.  "));
+        form.Pc->setCurrentIndex(6);
+        QTRY_VERIFY(notice->Step() > 3);
+        form.Pc->setCurrentIndex(3);
+        QVERIFY(!notice->IsRunning());
+        QCOMPARE(notice->Step(), 0);
+        QVERIFY(form.HelpBtn1->isEnabled());
+        form.Pc->setCurrentIndex(6);
+        QVERIFY(notice->IsRunning());
+        QVERIFY(notice->Step() < 3);
+    }
+
+    void aSelectionByTheProgramLeavesTheToolbarDisabled() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.SelectPageByProgram(6);
+        QVERIFY(!form.HelpBtn1->isEnabled());
+        QVERIFY(!form.EngSB->isEnabled());
+        form.Pc->setCurrentIndex(2);
+        QVERIFY(form.HelpBtn1->isEnabled());
+        QVERIFY(form.NewBtn1->isEnabled());
+    }
+
+    void aMissingInformationPageIsReported() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        QFile::remove(program.dir.filePath("help/hlp6.htm"));
+        form.Pc->setCurrentIndex(6);
+        QCOMPARE(program.messages.back().text, "Cannot open file " + program.dir.filePath("help/hlp6.htm"));
+        QVERIFY(!form.TabSheet6->LMDScrollText1->IsRunning());
+        QCOMPARE(form.Pc->currentIndex(), 6);
+    }
+
+    void translationSitesOpenInThePane() {
+        ProgramFixture program(true);
+        TForm1& form = *program.form1;
+        form.RestoreSettings();
+        QCOMPARE(form.XLCBox->count(), 5);
+        QCOMPARE(form.XLCBox->itemText(0), QString("https://translate.google.com/"));
+        form.XLCBox->setItemText(1, "");
+        form.XLCBox->setItemText(2, "<Web Translation Sites>");
+        quint64 before = form.CppWebBrowser1->ShownSequence();
+        form.XLCBoxChange(2);
+        QCOMPARE(form.CppWebBrowser1->ShownSequence(), before);
+        form.XLCBoxChange(1);
+        QCOMPARE(form.StatusPanels[0]->text(), QString());
+        QTRY_COMPARE(program.Evaluate("location.href").toString(), QString("about:blank"));
+    }
+};
+
+int main(int argc, char** argv) {
+    BrowserPane::RegisterScheme();
+    QApplication app(argc, argv);
+    HelpPagesTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "help_pages_test.moc"
