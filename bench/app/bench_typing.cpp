@@ -1,0 +1,61 @@
+// Typing 200 characters into Edit3 with "As I type (fast computer).": key release until
+// the new letter is painted, beside setting the same finished letters straight into a
+// bare QWebEngineView in the same run. Checks that the newest letter stays on screen.
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/preferences_page.h"
+#include "bench_window.h"
+
+int main(int argc, char** argv) {
+    BrowserPane::RegisterScheme();
+    QApplication app(argc, argv);
+    BenchWindow program;
+    TForm1& form = *program.form1;
+    form.LoadTemplate(program.Template("ENBusiness.htm"));
+    WaitForPaint(*form.CppWebBrowser1);
+    form.PreferencesTab->SetRefreshPolicy(1);
+    auto* edit3 = form.findChild<QLineEdit*>("Edit3");
+    edit3->clear();
+    edit3->setFocus();
+    QWebEngineView bare;
+    bare.resize(1200, 600);
+    bare.show();
+
+    const QString typed = QString("The quick brown fox jumps over the lazy dog. ").repeated(5).left(200);
+    std::vector<double> typing, reference;
+    std::vector<QByteArray> letters;
+    for (QChar character : typed) {
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(edit3, character.toLatin1());
+        if (!WaitForPaint(*form.CppWebBrowser1)) return 1;
+        typing.push_back(timer.nsecsElapsed() / 1e6);
+        letters.push_back(QByteArray::fromStdString(form.AssembleCurrentLetter(true)));
+    }
+    for (const QByteArray& letter : letters) {
+        QElapsedTimer timer;
+        timer.start();
+        bare.setHtml(QString::fromUtf8(letter), QUrl::fromLocalFile(program.dir.filePath("templates/")));
+        if (!WaitForPaint(bare)) return 1;
+        reference.push_back(timer.nsecsElapsed() / 1e6);
+    }
+
+    QEventLoop loop;
+    QString shown;
+    form.CppWebBrowser1->page()->runJavaScript("document.body.innerText", [&](const QVariant& text) {
+        shown = text.toString();
+        loop.quit();
+    });
+    loop.exec();
+    bool newest = shown.contains(typed.trimmed());
+    std::printf("Key release to painted letter: p50 %.1f ms, p95 %.1f ms over %zu keys\n", Percentile(typing, 0.5),
+                Percentile(typing, 0.95), typing.size());
+    std::printf("Bare QWebEngineView, same letters: p50 %.1f ms, p95 %.1f ms\n", Percentile(reference, 0.5),
+                Percentile(reference, 0.95));
+    std::printf("ratio p50 %.2f, p95 %.2f (goal: at most 1.1); newest letter on screen: %s\n",
+                Percentile(typing, 0.5) / Percentile(reference, 0.5),
+                Percentile(typing, 0.95) / Percentile(reference, 0.95), newest ? "yes" : "NO");
+    return newest ? 0 : 1;
+}
