@@ -3,8 +3,12 @@
 
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
                   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin libgl-dev \
-                  fonts-dejavu-core
-TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi matchbox-window-manager poppler-utils
+                  fonts-dejavu-core \
+                  libcurl4-openssl-dev libgmime-3.0-dev
+TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi matchbox-window-manager poppler-utils \
+                  python3-aiosmtpd openssl
+# smtp-sink and smtp-source for the mail benchmark; `make test` does not need them.
+BENCH_PACKAGES := postfix
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   ?= 300
 FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_list \
@@ -12,7 +16,7 @@ FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps test-deps build test run bench fuzz fuzz-deps clean
+.PHONY: all deps test-deps bench-deps build test run bench fuzz fuzz-deps clean
 
 all: build
 
@@ -55,8 +59,17 @@ run: build
 	  else echo "Quillory did not show its window"; exit 1; fi; \
 	fi
 
-bench: build
+# Postfix is installed without configuring a mail system: only its test tools are used.
+bench-deps:
+	@dpkg-query -W -f='$${Status}\n' postfix 2>/dev/null | grep -q 'install ok installed' || \
+	  echo "postfix postfix/main_mailer_type select No configuration" | $(SUDO) debconf-set-selections
+	$(call install_missing,$(BENCH_PACKAGES))
+
+bench: bench-deps build
 	./build/bench/bench_assemble_letter --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_load_template 20
+	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_typing
+	./build/bench/mail/bench_send_letters --messages 500
 
 fuzz-deps:
 	$(call install_missing,$(FUZZ_PACKAGES))

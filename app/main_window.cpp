@@ -88,6 +88,7 @@ TForm1::TForm1(const QString& programDir, QWidget* parent) : QMainWindow(parent)
     setCentralWidget(splitter);
     BuildStatusBar();
     WireEntryBoxes();
+    WireEmailPage();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -140,6 +141,7 @@ TForm1::~TForm1() = default;
 void TForm1::AttachWindows(TForm3* diagnostics, TLoadDlg* progress, QWidget* recipientEditor, QWidget* letterEditor) {
     Form3 = diagnostics;
     LoadDlg = progress;
+    connect(LoadDlg, &TLoadDlg::cancelRequested, this, &TForm1::CancelTransfer);
     Form4 = recipientEditor;
     Form10 = letterEditor;
 }
@@ -260,7 +262,8 @@ void TForm1::Timer1Timer() {
     QString now = QString::fromStdString(quillory::DateTextNow());
     StatusPanels[2]->setText(now);
     StatusPanels[2]->setAccessibleDescription(now);
-    if (LoadDlg && LoadDlg->CancelRequested()) emit LoadDlg->cancelRequested();
+    // The clock also serves a Cancel that a transfer has not seen yet.
+    if (LoadDlg && LoadDlg->CancelRequested()) CancelTransfer();
 }
 
 void TForm1::SelectPageByProgram(int index) {

@@ -29,6 +29,9 @@ class QToolButton;
 class TForm3;
 class TLoadDlg;
 class TemplatesPage;
+namespace quillory::mail {
+struct LetterMessage;
+}
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -106,6 +109,10 @@ public slots:
     void ImageXExecute(PictureSlot* slot);
     void XLCBoxChange(int index);
     void LetterOpenEdBrowse();
+    void SendMailBtnClick();
+    void RadioGroup1Click(int item);
+    // Stops the transfer in progress, if any (the progress dialog's Cancel).
+    void CancelTransfer();
 
 signals:
     // A letter (or page) has been handed to the pane.
@@ -128,6 +135,10 @@ private:
     void LoadCatalogue();
     void SaveCatalogue();
     void ShowCatalogueRows(std::optional<size_t> select);
+    void WireEmailPage();
+    void SendToRecipientList();
+    void SendLetterTo(const QString& address);
+    void TransmitMessage(const quillory::mail::LetterMessage& message);
     std::vector<int> CurrentColumnWidths() const;
     void PaintLetter(class QPrinter* printer);
     void PrintLetterTo(class QPrinter* printer);
@@ -142,6 +153,9 @@ private:
     void OnEntryKeyReleased(QObject* box, int key);
 
     bool selectingPageByProgram_ = false;
+    bool sending_ = false;
+    bool listCancelled_ = false;
+    class TransferThread* activeTransfer_ = nullptr;
     quillory::Charset companionCharset_ = quillory::Charset::Utf8;
     quillory::CatalogueRows catalogue_;
     std::vector<int> columnWidths_;

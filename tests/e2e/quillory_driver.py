@@ -2,6 +2,7 @@
 import os
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -25,8 +26,9 @@ class Program:
             os.remove(os.path.join(self.folder, "qlr.ini"))
         if prepare:
             prepare(self.folder)
+        self.log = open(os.path.join(self.folder, "program.log"), "wb")
         self.process = subprocess.Popen([os.path.join(self.folder, "quillory")],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                        stdout=self.log, stderr=subprocess.STDOUT)
         self.app = wait_for(self._find_app, "the program on the accessibility bus")
 
     def _find_app(self):
@@ -40,6 +42,12 @@ class Program:
         return os.path.join(self.folder, *parts)
 
     def close(self):
+        if sys.exc_info()[0] is not None:
+            self.log.flush()
+            with open(os.path.join(self.folder, "program.log"), "rb") as log:
+                lines = [line for line in log.read().decode(errors="replace").splitlines()
+                         if not line.startswith("  *") and line.strip()]
+            print("program output:\n" + "\n".join(lines[-20:]), file=sys.stderr)
         if self.process.poll() is None:
             self.process.terminate()
             try:

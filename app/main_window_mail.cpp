@@ -1,0 +1,173 @@
+// Sending the letter as an e-mail to one address or to every line of a recipient list.
+#include <QButtonGroup>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/email_page.h"
+#include "app/file_chooser.h"
+#include "app/guarded.h"
+#include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "app/progress_dialog.h"
+#include "app/text_codec.h"
+#include "app/transfer_thread.h"
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/recipient_list.h"
+#include "mail/letter_message.h"
+#include "mail/message_writer.h"
+#include "mail/send_error.h"
+
+using quillory::mail::SendError;
+
+namespace {
+
+constexpr const char* kSendingFailed = "Sending email failed.  Make sure you have an active internet connection.";
+
+// Failures a person can act on get their own sentence; the rest the general warning.
+bool HasOwnExplanation(SendError::Kind kind) {
+    switch (kind) {
+    case SendError::Kind::Authentication:
+    case SendError::Kind::Tls:
+    case SendError::Kind::InsecureLogin:
+    case SendError::Kind::InvalidPort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TForm1::WireEmailPage() {
+    connect(EmailTab->SendMailBtn, &QPushButton::clicked, this, &TForm1::SendMailBtnClick);
+    connect(EmailTab->RadioGroup1, &QButtonGroup::idClicked, this, &TForm1::RadioGroup1Click);
+    connect(EmailTab->RecipListEd, &FileChooser::browseRequested, this, [this] {
+        QString chosen = QFileDialog::getOpenFileName(this, "Choose a recipient list", ProgramDir + "/db",
+                                                      "Recipient Lists (*.rcl *.txt);;Text Files (*.txt);;All Files (*)",
+                                                      nullptr, QFileDialog::DontUseNativeDialog);
+        if (!chosen.isEmpty()) EmailTab->RecipListEd->ShowPath(chosen);
+    });
+    RadioGroup1Click(0);
+}
+
+void TForm1::RadioGroup1Click(int item) {
+    EmailTab->ToEd->setEnabled(item == 0);
+    EmailTab->RecipListEd->setEnabled(item != 0);
+    EmailTab->RecipEdBtn->setEnabled(item != 0);
+}
+
+void TForm1::SendMailBtnClick() {
+    if (sending_) return;  // one send at a time
+    sending_ = true;
+    EmailTab->SendMailBtn->setEnabled(false);
+    Guarded(this, [this] {
+        LoadDlg->ShowProgressText("Sending email....", QString());
+        LoadDlg->SetProgress(0, 0);
+        if (EmailTab->RadioGroup1->checkedId() == 1) {
+            SendToRecipientList();
+        } else {
+            QString to = EmailTab->ToEd->text().left(199);
+            to = to.section(';', 0, 0);
+            EmailTab->ToEd->setText(to);
+            SendLetterTo(to);
+        }
+    });
+    LoadDlg->hide();
+    EmailTab->SendMailBtn->setEnabled(true);
+    sending_ = false;
+}
+
+void TForm1::SendToRecipientList() {
+    QString path = EmailTab->RecipListEd->FileName();
+    if (!quillory::FileExists(LocalPath(path))) {
+        LoadDlg->hide();
+        MessageBoxes::ShowError(this, "You must select a valid recipient list.");
+        return;
+    }
+    auto bytes = quillory::ReadFileBytes(LocalPath(path));
+    if (!bytes) throw quillory::FileReadError(path.toStdString());
+    quillory::Charset charset = quillory::DetectTextCharset(*bytes);
+    std::vector<std::string> lines = quillory::ReadRecipientList(*bytes);
+    const int count = static_cast<int>(lines.size());
+    listCancelled_ = false;
+    for (int i = 1; i <= count; ++i) {
+        QString address = DecodeText(lines[static_cast<size_t>(i - 1)], charset);
+        LoadDlg->ShowProgressText(QString("Sending email....%1/%2").arg(i).arg(count), address);
+        SendLetterTo(address);
+        LoadDlg->SetProgress(0, i * 100 / count);
+        // A Cancel, during a transfer or between two, ends the whole list.
+        if (LoadDlg->CancelRequested() || listCancelled_) {
+            LoadDlg->hide();
+            break;
+        }
+    }
+}
+
+void TForm1::SendLetterTo(const QString& address) {
+    // The letter without insertion marks, kept in the mail letter file.
+    std::string letter = AssembleCurrentLetter(false);
+    LoadDlg->ReportProgress(10, 0);
+    QString letterFile = ProgramDir + "/temp0001.htm";
+    if (!quillory::WriteFileAtomically(LocalPath(letterFile), letter))
+        throw quillory::FileCreateError(letterFile.toStdString());
+    LoadDlg->ReportProgress(10, 0);
+    quillory::mail::LetterMessageRequest request;
+    request.to = EncodeText(address, quillory::Charset::Utf8, false);
+    request.from = EncodeText(EmailTab->FromEd->text(), quillory::Charset::Utf8, false);
+    request.subject = EncodeText(EmailTab->SubjectEd->text(), quillory::Charset::Utf8, false);
+    request.letterFile = LocalPath(letterFile);
+    request.charset = std::string(quillory::CharsetName(TemplateCharset));
+    quillory::mail::LetterMessage message = quillory::mail::ComposeLetterMessage(request);
+    LoadDlg->ReportProgress(10, 0);
+    TransmitMessage(message);
+}
+
+void TForm1::TransmitMessage(const quillory::mail::LetterMessage& message) {
+    quillory::mail::SmtpServer server;
+    server.host = EncodeText(EmailTab->ServerEd->text().trimmed(), quillory::Charset::Utf8, false);
+    server.port = EmailTab->PortEd->text().toStdString();
+    server.user = EncodeText(EmailTab->UserEd->text(), quillory::Charset::Utf8, false);
+    server.password = EncodeText(EmailTab->PassEd->text(), quillory::Charset::Utf8, false);
+
+    TransferThread transfer;
+    activeTransfer_ = &transfer;
+    connect(&transfer, &TransferThread::connected, this, [this] {
+        LoadDlg->ShowProgressText("Sending....", "Connected");
+        LoadDlg->ReportProgress(30, 0);
+    });
+    connect(&transfer, &TransferThread::sent, this, [this](qulonglong bytes) {
+        LoadDlg->SetProgress(static_cast<int>(std::min<qulonglong>(bytes / 5000 * 100, 100)), -1);
+    });
+    try {
+        transfer.Run([&](quillory::mail::TransferObserver& observer) {
+            std::string bytes = quillory::mail::WriteMessage(message, std::time(nullptr));
+            quillory::mail::TransmitMessage(server, message.from, message.to, bytes, observer);
+        });
+        activeTransfer_ = nullptr;
+        LoadDlg->ReportProgress(30, 0);
+        LoadDlg->ReportProgress(10, 0);
+    } catch (const SendError& error) {
+        activeTransfer_ = nullptr;
+        qWarning("Sending to %s failed: %s", message.to.c_str(), error.what());
+        if (error.kind() == SendError::Kind::Cancelled) listCancelled_ = true;
+        LoadDlg->hide();
+        if (HasOwnExplanation(error.kind()))
+            MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
+        else
+            MessageBoxes::ShowWarning(this, kSendingFailed);
+    } catch (const std::exception& error) {
+        activeTransfer_ = nullptr;
+        qWarning("Sending to %s failed: %s", message.to.c_str(), error.what());
+        LoadDlg->hide();
+        MessageBoxes::ShowWarning(this, kSendingFailed);
+    }
+}
+
+void TForm1::CancelTransfer() {
+    if (activeTransfer_) activeTransfer_->RequestCancel();
+}

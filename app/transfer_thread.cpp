@@ -1,0 +1,26 @@
+#include "app/transfer_thread.h"
+
+#include <QEventLoop>
+#include <QThread>
+
+void TransferThread::Run(const std::function<void(quillory::mail::TransferObserver&)>& transfer) {
+    std::exception_ptr failure;
+    QEventLoop loop;
+    QThread* worker = QThread::create([&] {
+        try {
+            transfer(*this);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    delete worker;
+    if (failure) std::rethrow_exception(failure);
+}
+
+void TransferThread::Connected() { emit connected(); }
+
+void TransferThread::Sent(std::size_t bytes) { emit sent(static_cast<qulonglong>(bytes)); }

@@ -1,0 +1,79 @@
+#include "mail/smtp_failure.h"
+
+namespace quillory::mail {
+
+namespace {
+
+using Kind = SendError::Kind;
+
+bool IsRefusal(const std::string& reply) {
+    return reply.size() >= 3 && (reply[0] == '4' || reply[0] == '5') && reply[1] >= '0' && reply[1] <= '9' &&
+           reply[2] >= '0' && reply[2] <= '9';
+}
+
+std::string WithReply(std::string sentence, const std::string& reply) {
+    return reply.empty() ? sentence + "." : sentence + ": " + reply;
+}
+
+std::string WithDetail(std::string sentence, const std::string& detail) {
+    return detail.empty() ? sentence : sentence + " (" + detail + ")";
+}
+
+SendError Refusal(const TransferFailure& f) {
+    const std::string& reply = f.lastReply;
+    if (f.lastCommand == "MAIL") return {Kind::Refused, WithReply("The server refused the sender \"" + f.from + "\"", reply)};
+    if (f.lastCommand == "RCPT") return {Kind::Refused, WithReply("The server refused the recipient \"" + f.to + "\"", reply)};
+    if (f.lastCommand == "DATA") return {Kind::Refused, WithReply("The server refused the message", reply)};
+    if (f.lastCommand.empty()) return {Kind::Refused, WithReply("The server refused the connection", reply)};
+    return {Kind::Refused, WithReply("The server refused the " + f.lastCommand + " command", reply)};
+}
+
+} // namespace
+
+SendError DescribeFailure(const TransferFailure& f) {
+    std::string server = "the mail server \"" + f.host + "\"";
+    switch (f.code) {
+    case CURLE_ABORTED_BY_CALLBACK:
+        return {Kind::Cancelled, "Sending was cancelled."};
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return {Kind::Connection, "The mail server \"" + f.host + "\" could not be found."};
+    case CURLE_COULDNT_CONNECT:
+        return {Kind::Connection, "Could not connect to " + server + " on port " + std::to_string(f.port) + "."};
+    case CURLE_LOGIN_DENIED:
+    case CURLE_AUTH_ERROR:
+        return {Kind::Authentication, WithReply("The server did not accept the user name or password", f.lastReply)};
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return {Kind::Tls, WithDetail("The server's certificate could not be verified; the server may not be who it "
+                                      "claims to be.",
+                                      f.curlDetail)};
+    case CURLE_USE_SSL_FAILED:
+        if (f.passwordNeedsTls)
+            return {Kind::InsecureLogin, "The password was not sent because the connection to " + server +
+                                             " could not be encrypted."};
+        return {Kind::Tls, "The connection to " + server + " could not be encrypted."};
+    case CURLE_SSL_CONNECT_ERROR:
+        return {Kind::Tls, WithDetail("A secure connection to " + server + " could not be set up.", f.curlDetail)};
+    default:
+        break;
+    }
+    if (IsRefusal(f.lastReply)) return Refusal(f);
+    switch (f.code) {
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_REMOTE_ACCESS_DENIED:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_OPERATION_TIMEDOUT:
+        return {Kind::Connection, "The connection to " + server + " was lost."};
+    default:
+        return {Kind::Other, WithDetail(std::string("Sending failed: ") + curl_easy_strerror(f.code) + ".",
+                                        f.curlDetail)};
+    }
+}
+
+} // namespace quillory::mail

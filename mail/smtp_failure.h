@@ -1,0 +1,26 @@
+// Turns a failed libcurl SMTP transfer into a SendError a person can read.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+#include "mail/send_error.h"
+
+namespace quillory::mail {
+
+struct TransferFailure {
+    CURLcode code = CURLE_OK;
+    std::string host;
+    int port = 25;
+    std::string from;
+    std::string to;
+    bool passwordNeedsTls = false;  // TLS was required because a password was to be sent
+    std::string lastCommand;        // verb of the last command sent, such as "RCPT"; empty before any
+    std::string lastReply;          // the server's reply to it, lines joined by spaces; may be empty
+    std::string curlDetail;         // libcurl's error buffer
+};
+
+SendError DescribeFailure(const TransferFailure& failure);
+
+} // namespace quillory::mail

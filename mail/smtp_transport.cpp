@@ -1,0 +1,212 @@
+#include "mail/smtp_transport.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string_view>
+
+#include "mail/send_error.h"
+#include "mail/smtp_connection_plan.h"
+#include "mail/smtp_failure.h"
+
+namespace quillory::mail {
+
+namespace {
+
+void InitialiseCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct EasyCleanup {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+bool IsCommandVerb(std::string_view verb) {
+    for (std::string_view known : {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL", "RCPT", "DATA", "RSET", "NOOP"})
+        if (verb == known) return true;
+    return false;
+}
+
+// Everything the callbacks of one transfer share.
+class Transfer {
+public:
+    Transfer(const std::string& message, TransferObserver& observer) : message_(message), observer_(observer) {}
+
+    static size_t Read(char* buffer, size_t size, size_t count, void* self) {
+        auto& transfer = *static_cast<Transfer*>(self);
+        size_t n = std::min(size * count, transfer.message_.size() - transfer.readOffset_);
+        std::memcpy(buffer, transfer.message_.data() + transfer.readOffset_, n);
+        transfer.readOffset_ += n;
+        return n;
+    }
+
+    // Called by libcurl while connecting, while waiting for replies (about once a
+    // second when nothing happens) and while uploading. Non-zero ends the transfer.
+    static int Progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+        auto& transfer = *static_cast<Transfer*>(self);
+        return transfer.Guarded([&] {
+            if (transfer.observer_.CancelRequested()) return false;
+            transfer.ReportSent(static_cast<size_t>(uploaded));
+            return true;
+        }) ? 0 : 1;
+    }
+
+    // Called once the connection is ready for MAIL FROM.
+    static int Ready(void* self, char*, char*, int, int) {
+        auto& transfer = *static_cast<Transfer*>(self);
+        return transfer.Guarded([&] {
+            transfer.observer_.Connected();
+            return !transfer.observer_.CancelRequested();
+        }) ? CURL_PREREQFUNC_OK : CURL_PREREQFUNC_ABORT;
+    }
+
+    // Keeps the verb of each command and the server's reply to it. Only a known verb:
+    // the lines after AUTH carry the user name and password.
+    static int Trace(CURL*, curl_infotype type, char* data, size_t size, void* self) {
+        auto& transfer = *static_cast<Transfer*>(self);
+        std::string_view text(data, size);
+        if (transfer.quitting_) return 0;
+        if (type == CURLINFO_HEADER_OUT) {
+            std::string_view verb = text.substr(0, text.find_first_of(" :\r\n"));
+            // libcurl says QUIT after a failure too; the failure is what the caller needs.
+            transfer.quitting_ = verb == "QUIT";
+            if (transfer.quitting_) return 0;
+            if (IsCommandVerb(verb)) transfer.lastCommand_ = std::string(verb);
+            transfer.lastReply_.clear();
+            transfer.replyComplete_ = false;
+        } else if (type == CURLINFO_HEADER_IN) {
+            transfer.AddReplyLines(text);
+        }
+        return 0;
+    }
+
+    void ReportSent(size_t bytes) {
+        bytes = std::min(bytes, message_.size());
+        if (bytes <= reported_) return;
+        reported_ = bytes;
+        observer_.Sent(bytes);
+    }
+
+    // An exception must not cross libcurl: it is kept, the transfer stops, and the
+    // exception is thrown again once libcurl has returned.
+    template <class Body>
+    bool Guarded(Body&& body) {
+        try {
+            return body();
+        } catch (...) {
+            if (!exception_) exception_ = std::current_exception();
+            return false;
+        }
+    }
+
+    void RethrowObserverException() const {
+        if (exception_) std::rethrow_exception(exception_);
+    }
+
+    const std::string& LastCommand() const { return lastCommand_; }
+    const std::string& LastReply() const { return lastReply_; }
+
+private:
+    void AddReplyLines(std::string_view text) {
+        while (!text.empty()) {
+            size_t end = text.find('\n');
+            std::string_view line = text.substr(0, end);
+            text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+            if (line.empty()) continue;
+            if (replyComplete_) lastReply_.clear();  // a new reply, such as the greeting after connecting
+            if (!lastReply_.empty()) lastReply_ += ' ';
+            lastReply_ += line;
+            replyComplete_ = line.size() < 4 || line[3] != '-';  // "250-" continues, "250 " ends
+        }
+    }
+
+    const std::string& message_;
+    TransferObserver& observer_;
+    size_t readOffset_ = 0;
+    size_t reported_ = 0;
+    std::string lastCommand_;
+    std::string lastReply_;
+    bool replyComplete_ = false;
+    bool quitting_ = false;
+    std::exception_ptr exception_;
+};
+
+long CurlSslLevel(Encryption encryption) {
+    switch (encryption) {
+    case Encryption::Implicit: return CURLUSESSL_ALL;
+    case Encryption::Required: return CURLUSESSL_ALL;
+    case Encryption::StartTlsIfOffered: return CURLUSESSL_TRY;
+    }
+    return CURLUSESSL_ALL;
+}
+
+} // namespace
+
+void TransmitMessage(const SmtpServer& server, const std::string& from, const std::string& to,
+                     const std::string& message, TransferObserver& observer) {
+    ConnectionPlan plan = PlanConnection(server);
+    InitialiseCurlOnce();
+    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
+    if (!easy) throw SendError(SendError::Kind::Other, "Sending failed: libcurl could not be started.");
+    CURL* curl = easy.get();
+
+    Transfer transfer(message, observer);
+    std::unique_ptr<curl_slist, ListFree> recipients(curl_slist_append(nullptr, to.c_str()));
+    char curlDetail[CURL_ERROR_SIZE] = "";
+
+    curl_easy_setopt(curl, CURLOPT_URL, plan.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy from the environment
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_USE_SSL, CurlSslLevel(plan.encryption));
+    if (!server.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, server.caFile.c_str());
+    if (!server.user.empty()) {
+        curl_easy_setopt(curl, CURLOPT_USERNAME, server.user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, server.password.c_str());
+    }
+    // libcurl cannot switch its connect and reply time-outs off; 24 days is as good.
+    // The program waits for a silent server until the user cancels.
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(INT_MAX / 1000));
+
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
+    // libcurl dot-stuffs the upload and ends it with CR LF "." CR LF itself.
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Transfer::Read);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &transfer);
+
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &Transfer::Ready);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);  // feeds Trace; nothing is printed
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Transfer::Trace);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlDetail);
+
+    CURLcode code = curl_easy_perform(curl);
+    transfer.RethrowObserverException();
+    if (code == CURLE_OK) {
+        transfer.ReportSent(message.size());
+        return;
+    }
+    throw DescribeFailure({code, plan.host, plan.port, from, to,
+                           plan.encryption == Encryption::Required, transfer.LastCommand(), transfer.LastReply(),
+                           curlDetail});
+}
+
+} // namespace quillory::mail

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "mail/message_writer.h"
+#include "mail/send_error.h"
+#include "message_summary.h"
+#include "temp_dir.h"
+
+namespace quillory::mail {
+namespace {
+
+using testing::MessageSummary;
+
+constexpr std::time_t kWritten = 1078650303;  // Sun, 07 Mar 2004 09:05:03 UTC
+
+class WriteMessageTest : public ::testing::Test {
+protected:
+    WriteMessageTest() {
+        dog = dir.Write("dog.jpg", std::string("JPEG\0\x01\xFF\r\n.\r\n", 11) + std::string(3000, 'd'));
+        logo = dir.Write("logo.PNG", "PNG");
+    }
+    LetterMessage Compose(const std::string& letter, std::string subject = "Hello", std::string charset = "utf-8") {
+        LetterMessageRequest request {"ana@example.org", "me@example.org", std::move(subject),
+                                      dir.Write("temp0001.htm", letter), std::move(charset),
+                                      [] { return 123456u; }};
+        return ComposeLetterMessage(request);
+    }
+    // Python's reading of the written message.
+    MessageSummary Inspect(const std::string& bytes, const std::string& picture = "") {
+        std::vector<std::string> pictures {dog, logo};
+        if (!picture.empty()) pictures.push_back(picture);
+        return MessageSummary(dir.Write("written.eml", bytes), pictures);
+    }
+
+    testing::TempDir dir;
+    std::string dog, logo;
+};
+
+// Boundaries are random and the date is local time: both become fixed words.
+std::string WithFixedBoundariesAndDate(std::string message) {
+    std::vector<std::string> boundaries;
+    std::regex boundary("boundary=\"([^\"]+)\"");
+    for (std::sregex_iterator it(message.begin(), message.end(), boundary), end; it != end; ++it)
+        boundaries.push_back((*it)[1]);
+    const char* words[] = {"OUTER", "INNER"};
+    for (size_t i = 0; i < boundaries.size() && i < 2; ++i)
+        for (size_t at; (at = message.find(boundaries[i])) != std::string::npos;)
+            message.replace(at, boundaries[i].size(), words[i]);
+    return std::regex_replace(message, std::regex("\r\nDate: [^\r]*\r\n"), "\r\nDate: DATE\r\n");
+}
+
+TEST_F(WriteMessageTest, WritesPicturesAsRelatedPartsAfterTheAlternativeTexts) {
+    std::string letter = "<p>Dear Ana,</p>\n<img src=\"" + dog + " \" width=\"10\">\r<img src=\"" + logo +
+                         " \">\r\n";
+    std::string written = WriteMessage(Compose(letter), kWritten);
+    std::string expectedStart =
+        "From: me@example.org\r\n"
+        "To: ana@example.org\r\n"
+        "Subject: Hello\r\n"
+        "Date: DATE\r\n"
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: multipart/related; type=\"multipart/alternative\"; boundary=\"OUTER\"\r\n"
+        "\r\n"
+        "--OUTER\r\n"
+        "Content-Type: multipart/alternative; boundary=\"INNER\"\r\n"
+        "\r\n"
+        "--INNER\r\n"
+        "Content-Type: text/plain\r\n"
+        "Content-Transfer-Encoding: 7bit\r\n"
+        "\r\n"
+        "This is an important and valuable message.\r\n"
+        "\r\n"
+        "--INNER\r\n"
+        "Content-Type: text/html\r\n"
+        "Content-Transfer-Encoding: 7bit\r\n"
+        "\r\n"
+        "<p>Dear Ana,</p>\r\n"
+        "<img src=\"cid:dog12345\" width=\"10\">\r\n"
+        "<img src=\"cid:log12345\">\r\n"
+        "\r\n"
+        "--INNER--\r\n"
+        "\r\n"
+        "--OUTER\r\n"
+        "Content-Type: image/jpg; name=\"dog.jpg\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: inline; filename=\"dog.jpg\"\r\n"
+        "Content-ID: <dog12345>\r\n"
+        "\r\n";
+    std::string expectedEnd =
+        "--OUTER\r\n"
+        "Content-Type: image/PNG; name=\"logo.PNG\"\r\n"
+        "Content-Transfer-Encoding: base64\r\n"
+        "Content-Disposition: inline; filename=\"logo.PNG\"\r\n"
+        "Content-ID: <log12345>\r\n"
+        "\r\n"
+        "UE5H\r\n"
+        "\r\n"
+        "--OUTER--\r\n";
+    std::string fixed = WithFixedBoundariesAndDate(written);
+    EXPECT_EQ(fixed.substr(0, expectedStart.size()), expectedStart);
+    EXPECT_EQ(fixed.substr(fixed.size() - std::min(fixed.size(), expectedEnd.size())), expectedEnd);
+
+    MessageSummary summary = Inspect(written);
+    EXPECT_EQ(summary["tree"], "multipart/related[multipart/alternative[text/plain,text/html],image/jpg,image/PNG]");
+    EXPECT_EQ(summary["defects"], "0");
+    EXPECT_EQ(summary["all_crlf"], "true");
+    EXPECT_EQ(summary["date_epoch"], std::to_string(kWritten));
+    EXPECT_EQ(summary["html_cids"], "cid:dog12345,cid:log12345");
+    EXPECT_EQ(summary["part.2.content_id"], "<dog12345>");
+    EXPECT_EQ(summary["part.2.sha256"], summary["sha256:" + dog]);
+    EXPECT_EQ(summary["part.3.sha256"], summary["sha256:" + logo]);
+}
+
+TEST_F(WriteMessageTest, WithoutPicturesTheMessageIsMultipartAlternative) {
+    MessageSummary summary = Inspect(WriteMessage(Compose("<p>Hi</p>\r\n"), kWritten));
+    EXPECT_EQ(summary["tree"], "multipart/alternative[text/plain,text/html]");
+    EXPECT_EQ(summary["headers"], "From,To,Subject,Date,MIME-Version,Content-Type");
+    EXPECT_TRUE(summary["header.Content-Type"].starts_with("multipart/alternative; boundary=\""));
+    EXPECT_EQ(summary["html"], "<p>Hi</p>\r\n");
+}
+
+TEST_F(WriteMessageTest, NamesTheCharsetAndQuotesPrintableOnlyWhereTheTextNeedsIt) {
+    std::string longLine(1200, 'x');
+    struct Case {
+        const char* what;
+        std::string letter, charset, subject;
+        const char* htmlType;
+        const char* htmlEncoding;
+        std::string html;  // as Python decodes it, in UTF-8
+    } cases[] = {
+        {"ASCII", "<p>Dear Ana,</p>", "utf-8", "Hello", "text/html", "7bit", "<p>Dear Ana,</p>\r\n"},
+        {"UTF-8 letter", "<p>Se\xC3\xB1or</p>", "utf-8", "Hello", "text/html; charset=utf-8", "quoted-printable",
+         "<p>Se\xC3\xB1or</p>\r\n"},
+        {"Windows-1252 letter", "<p>Se\xF1or \x80</p>", "windows-1252", "Hello", "text/html; charset=windows-1252",
+         "quoted-printable", "<p>Se\xC3\xB1or \xE2\x82\xAC</p>\r\n"},
+        {"non-ASCII subject, ASCII letter", "<p>Hi</p>", "utf-8", "Gr\xC3\xBC\xC3\x9F" "e an Ana", "text/html", "7bit",
+         "<p>Hi</p>\r\n"},
+        {"a line too long for SMTP", longLine, "utf-8", "Hello", "text/html", "quoted-printable", longLine + "\r\n"},
+    };
+    for (const auto& c : cases) {
+        std::string written = WriteMessage(Compose(c.letter, c.subject, c.charset), kWritten);
+        MessageSummary summary = Inspect(written);
+        EXPECT_EQ(summary["part.1.content_type"], c.htmlType) << c.what;
+        EXPECT_EQ(summary["part.1.transfer_encoding"], c.htmlEncoding) << c.what;
+        EXPECT_EQ(summary["html"], c.html) << c.what;
+        EXPECT_EQ(summary["part.0.content_type"], "text/plain") << c.what;
+        EXPECT_EQ(summary["part.0.transfer_encoding"], "7bit") << c.what;
+        EXPECT_EQ(summary["subject"], c.subject) << c.what;
+        EXPECT_EQ(summary["all_crlf"], "true") << c.what;
+        for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos; start = end + 2)
+            ASSERT_LE(end - start, 998u) << c.what;
+        bool asciiSubject = c.subject == "Hello";
+        EXPECT_EQ(summary["header.Subject"].starts_with("=?"), !asciiSubject) << c.what;
+        for (char byte : written.substr(0, written.find("\r\n\r\n")))
+            ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << c.what << ": 8-bit byte in the headers";
+    }
+}
+
+TEST_F(WriteMessageTest, AnEmptySubjectLeavesTheHeaderOut) {
+    MessageSummary summary = Inspect(WriteMessage(Compose("<p>Hi</p>", ""), kWritten));
+    EXPECT_EQ(summary["headers"], "From,To,Date,MIME-Version,Content-Type");
+}
+
+TEST_F(WriteMessageTest, WritesFromAndToAsGiven) {
+    struct Case {
+        std::string from, to;
+        const char* expected;
+    } cases[] = {
+        {"me@example.org", "ana@example.org", "From: me@example.org\r\nTo: ana@example.org\r\n"},
+        {"Me Myself", " Bob <bob@example.org>,, ", "From: Me Myself\r\nTo:  Bob <bob@example.org>,, \r\n"},
+        {"me@example.org", "", "From: me@example.org\r\nTo: \r\n"},
+        {"me@example.org", "ana@example.org\r\nBcc: eve@example.org", "To: ana@example.org  Bcc: eve@example.org\r\n"},
+    };
+    for (const auto& c : cases) {
+        LetterMessage message = Compose("<p>Hi</p>");
+        message.from = c.from;
+        message.to = c.to;
+        std::string written = WriteMessage(message, kWritten);
+        EXPECT_NE(written.find(c.expected), std::string::npos) << c.to << "\n" << written.substr(0, 200);
+        EXPECT_EQ(written.find("\nBcc:"), std::string::npos) << c.to;
+    }
+}
+
+TEST_F(WriteMessageTest, QuotesPictureNamesAndEncodesNonAsciiOnes) {
+    struct Case {
+        std::string fileName;
+        const char* typeParameter;
+    } cases[] = {
+        {"my dog.jpg", "name=\"my dog.jpg\""},
+        {"say \"hi\".gif", "name=\"say \\\"hi\\\".gif\""},
+        {"\xC3\xA9t\xC3\xA9.png", "name*=utf-8''%C3%A9t%C3%A9.png"},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.Write(c.fileName, "picture");
+        LetterMessage message = Compose("<p>Hi</p>");
+        message.pictures = {{path, c.fileName, "image/gif", "pic1"}};
+        MessageSummary summary = Inspect(WriteMessage(message, kWritten), path);
+        EXPECT_EQ(summary["part.2.content_type"], "image/gif; " + std::string(c.typeParameter));
+        EXPECT_EQ(summary["part.2.filename"], c.fileName);
+        EXPECT_EQ(summary["part.2.sha256"], summary["sha256:" + path]);
+    }
+}
+
+TEST_F(WriteMessageTest, AnUnreadablePictureRaisesAPictureErrorNamingTheFile) {
+    LetterMessage message = Compose("<img src=\"" + dir.Path("gone.jpg") + " \">");
+    try {
+        WriteMessage(message, kWritten);
+        FAIL() << "no error";
+    } catch (const SendError& e) {
+        EXPECT_EQ(e.kind(), SendError::Kind::Picture);
+        EXPECT_NE(std::string(e.what()).find(dir.Path("gone.jpg")), std::string::npos) << e.what();
+    }
+}
+
+} // namespace
+} // namespace quillory::mail
