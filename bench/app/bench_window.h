@@ -22,17 +22,7 @@
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/progress_dialog.h"
-
-inline void CopyTree(const QString& from, const QString& to) {
-    QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QString source = files.next();
-        QString target = to + source.mid(from.size());
-        QDir().mkpath(QFileInfo(target).path());
-        QFile::copy(source, target);
-        QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
-}
+#include "tests/app/copy_tree.h"
 
 struct BenchWindow {
     BenchWindow() {

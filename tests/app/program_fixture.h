@@ -17,6 +17,7 @@
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app/progress_dialog.h"
+#include "copy_tree.h"
 
 struct ShownMessage {
     QString caption;
@@ -84,16 +85,4 @@ public:
     std::unique_ptr<TForm1> form1;
     std::unique_ptr<TForm3> form3;
     std::unique_ptr<TLoadDlg> progress;
-
-private:
-    static void CopyTree(const QString& from, const QString& to) {
-        QDirIterator files(from, QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QString source = files.next();
-            QString target = to + source.mid(from.size());
-            QDir().mkpath(QFileInfo(target).path());
-            QFile::copy(source, target);
-            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        }
-    }
 };
