@@ -126,6 +126,8 @@ private:
     void BuildToolbars(class QVBoxLayout* layout);
     void BuildStatusBar();
     void WireEntryBoxes();
+    // The steps of a load after the companion file has been read, under the progress dialog.
+    void LoadVariant(const QString& variantPath);
     void LoadTemplatePictures();
     void ApplyCaptions();
     void ApplyFieldVisibility();

@@ -56,9 +56,20 @@ void TForm1::LoadTemplate(const QString& path) {
     LoadDlg->ShowProgressText("Loading template", variantPath);
     LoadDlg->SetProgress(0, 0);
     LoadDlg->ReportProgress(2, 0);
+    try {
+        LoadVariant(variantPath);
+    } catch (...) {
+        LoadDlg->hide();  // a step that failed leaves no progress window behind
+        throw;
+    }
+    AddCatalogueEntry();
+}
+
+void TForm1::LoadVariant(const QString& variantPath) {
+    const std::string localVariant = LocalPath(variantPath);
 
     WorkingTemplate.reset();
-    auto bytes = quillory::ReadFileBytes(variant.templatePath);
+    auto bytes = quillory::ReadFileBytes(localVariant);
     if (!bytes) {
         LoadDlg->hide();
         MessageBoxes::ShowMessage(this, variantPath);
@@ -84,7 +95,6 @@ void TForm1::LoadTemplate(const QString& path) {
     emit letterShown();
     LoadDlg->ReportProgress(20, 0);
     LoadDlg->hide();
-    AddCatalogueEntry();
 }
 
 std::string TForm1::AssembleCurrentLetter(bool insertionMarks) {
