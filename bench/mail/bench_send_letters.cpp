@@ -155,6 +155,16 @@ OursResult SendWithQuillory(const std::string& letterFile, int port, int count) 
     return result;
 }
 
+// The same finished message sent to one address again and again: the sending alone,
+// as the other two senders do it.
+double SendSameMessage(const std::string& message, int port, int count) {
+    mail::SmtpServer server {"127.0.0.1", std::to_string(port), "", "", ""};
+    mail::TransferObserver observer;
+    auto start = Clock::now();
+    for (int i = 0; i < count; ++i) mail::TransmitMessage(server, kFrom, "reader0@example.org", message, observer);
+    return SecondsSince(start);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -179,6 +189,7 @@ int main(int argc, char** argv) {
 
         OursResult ours = SendWithQuillory(letterFile, port, count);
         const std::string& message = ours.firstMessage;
+        double sendOnlySeconds = SendSameMessage(message, port, count);
 
         // smtp-source adds CR LF after each line of its file: it gets the lines without.
         std::string forSmtpSource = (work / "message-lf.eml").string();
@@ -197,15 +208,19 @@ int main(int argc, char** argv) {
         fs::remove_all(work);
 
         double oursPer = ours.seconds / count, sourcePer = sourceSeconds / count, pythonPer = pythonSeconds / count;
+        double sendOnlyPer = sendOnlySeconds / count;
         std::printf("%d messages of %.1f KB (letter %.1f KB + 2 pictures), one connection each, to smtp-sink on "
                     "127.0.0.1:%d\n",
                     count, message.size() / 1024.0, letter->size() / 1024.0, port);
         std::printf("  Quillory (compose + TransmitMessage) %9.6f s/message  (of which composing %.6f)\n", oursPer,
                     ours.composeSeconds / count);
+        std::printf("  Quillory, the same message again     %9.6f s/message  (sending alone)\n", sendOnlyPer);
         std::printf("  smtp-source -s 1 -m %-5d            %9.6f s/message\n", count, sourcePer);
         std::printf("  Python smtplib                       %9.6f s/message\n", pythonPer);
         std::printf("  Quillory / smtp-source  %.2f\n", oursPer / sourcePer);
         std::printf("  Quillory / Python       %.2f\n", oursPer / pythonPer);
+        std::printf("  sending alone: Quillory / smtp-source %.2f, Quillory / Python %.2f\n", sendOnlyPer / sourcePer,
+                    sendOnlyPer / pythonPer);
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_send_letters: %s\n", e.what());
