@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QTabWidget>
 #include <QTableView>
@@ -143,6 +144,26 @@ private slots:
         form.LMDListBox1DblClick();
         QVERIFY(program.messages.back().text.contains("ENBusiness.ini"));
         QCOMPARE(CatalogueFiles(form).size(), 3);
+
+        // The pop-up menu: removals reach the file only with the next stored catalogue.
+        form.TemplatesTab->LMDListBox1->setCurrentItem(form.TemplatesTab->LMDListBox1->topLevelItem(1));
+        form.TemplatesTab->ClearSelected1->trigger();
+        QCOMPARE(CatalogueFiles(form), QStringList({"ENBirthday.htm", "ENThankYou.htm"}));
+        form.TemplatesTab->ClearList1->trigger();
+        QVERIFY(CatalogueFiles(form).isEmpty());
+        QVERIFY(settings.ReadString("Templates", "MRU1", "") != "");
+        form.TemplatesTab->LMDFileOpenEdit1->ShowPath(program.Template("ENBirthday.htm"));
+        form.TemplatesTab->Load1->trigger();
+        QCOMPARE(settings.ReadString("Templates", "MRU1", "none"), std::string("none"));
+        QVERIFY(QString::fromStdString(settings.ReadString("Templates", "MRU0", "")).startsWith("ENBirthday.htm;"));
+    }
+
+    void printingWithoutAPrinterSaysSo() {
+        ProgramFixture program;
+        if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("this machine has a printer");
+        program.form1->LoadTemplate(program.Template("ENBusiness.htm"));
+        program.form1->PrintBtn->trigger();
+        QVERIFY(program.messages.back().text.startsWith("No printer is installed."));
     }
 
     void refreshFollowsThePolicy() {
