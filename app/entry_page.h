@@ -31,9 +31,6 @@ public:
     FileChooser* LetterOpenEd = nullptr;
     QPushButton* BitBtn1 = nullptr;
 
-signals:
-    void focusLeftPage();
-
 private:
     EntryBox AddBox(int tag, const QString& name, const QString& caption);
     void AddLetterChooser(class QVBoxLayout* layout);

@@ -114,10 +114,6 @@ public slots:
     // Stops the transfer in progress, if any (the progress dialog's Cancel).
     void CancelTransfer();
 
-signals:
-    // A letter (or page) has been handed to the pane.
-    void letterShown();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,7 +148,7 @@ public:
     bool SaveLetterAsPdf(const QString& file);
 
 private:
-    void OnEntryKeyReleased(QObject* box, int key);
+    void OnEntryKeyReleased(int key);
 
     bool selectingPageByProgram_ = false;
     bool sending_ = false;

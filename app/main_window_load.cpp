@@ -92,7 +92,6 @@ void TForm1::LoadVariant(const QString& variantPath) {
     std::string letter = AssembleCurrentLetter(PreferencesTab->CBPips->isChecked());
     LoadDlg->ReportProgress(20, 0);
     CppWebBrowser1->ShowInBrowser(ToByteArray(letter), TemplateCharset);
-    emit letterShown();
     LoadDlg->ReportProgress(20, 0);
     LoadDlg->hide();
 }

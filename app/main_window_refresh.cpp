@@ -49,7 +49,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (pageZero && !key->isAutoRepeat()) OnEntryKeyReleased(watched, key->key());
+        if (pageZero && !key->isAutoRepeat()) OnEntryKeyReleased(key->key());
         break;
     }
     case QEvent::KeyPress: {
@@ -69,7 +69,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TForm1::OnEntryKeyReleased(QObject*, int key) {
+void TForm1::OnEntryKeyReleased(int key) {
     int policy = PreferencesTab->RefreshPolicy();
     bool refresh = policy == kAsYouType || (policy == kOnTab && (key == Qt::Key_Tab || key == Qt::Key_Backtab));
     if (refresh) Guarded(this, [this] { RefreshPreview(); });
@@ -79,7 +79,6 @@ void TForm1::RefreshPreview() {
     if (!WorkingTemplate) return;
     std::string letter = AssembleCurrentLetter(PreferencesTab->CBPips->isChecked());
     CppWebBrowser1->ShowInBrowser(ToByteArray(letter), TemplateCharset);
-    emit letterShown();
 }
 
 // Shows the letter without insertion marks and waits until the pane has it.
@@ -93,7 +92,6 @@ bool TForm1::ShowPrintableLetter() {
         loop.quit();
     });
     CppWebBrowser1->ShowInBrowser(ToByteArray(letter), TemplateCharset);
-    emit letterShown();
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
     loop.exec();
     disconnect(connection);

@@ -177,7 +177,6 @@ void TForm10::Refresh1Execute() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     CppWebBrowser10->ShowInBrowser(PreviewPage().toUtf8(), quillory::Charset::Utf8);
     QApplication::restoreOverrideCursor();
-    emit previewShown();
 }
 
 void TForm10::InsertWithoutUndo(const QString& text, int caretFromEnd) {

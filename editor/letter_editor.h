@@ -53,9 +53,6 @@ public slots:
     void Font1Execute();
     void Wrap(quillory::WrapCommand command);
 
-signals:
-    void previewShown();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
