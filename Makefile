@@ -9,6 +9,8 @@ TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi matchbox-window-m
                   python3-aiosmtpd openssl
 # smtp-sink and smtp-source for the mail benchmark; `make test` does not need them.
 BENCH_PACKAGES := postfix
+# Two CPU hogs for `make test-under-load`.
+LOAD_PACKAGES  := stress-ng
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   ?= 300
 FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_list \
@@ -16,7 +18,7 @@ FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_l
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps test-deps bench-deps build test run bench fuzz fuzz-deps clean
+.PHONY: all deps test-deps bench-deps build test test-under-load run bench fuzz fuzz-deps clean
 
 all: build
 
@@ -42,8 +44,23 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
+# ctest prints each test's time as it ends; at the end the slowest five are named, also
+# when some failed.
+TEST_REPORT := $(CURDIR)/build/test-report.xml
+SUITE = ctest --preset default --output-junit $(TEST_REPORT) || status=$$?; \
+	python3 tests/slowest_tests.py $(TEST_REPORT)
+
 test: test-deps build
-	ctest --preset default
+	@status=0; $(SUITE); exit $$status
+
+# The whole suite while both cores are kept busy, as on a machine that is building or
+# testing something else at the same time.
+test-under-load: test-deps build
+	$(call install_missing,$(LOAD_PACKAGES))
+	@stress-ng --cpu 2 --timeout 3h --quiet & hogs=$$!; \
+	trap 'kill $$hogs 2>/dev/null; wait $$hogs 2>/dev/null' EXIT; \
+	started=$$(date +%s); status=0; $(SUITE); \
+	echo "The suite under load took $$(( $$(date +%s) - started )) s."; exit $$status
 
 # Starts Quillory from the build folder. Without a display it runs under Xvfb, saves a
 # screenshot once the start-up letter is shown, and says where it is.

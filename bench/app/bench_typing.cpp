@@ -42,13 +42,7 @@ int main(int argc, char** argv) {
         reference.push_back(timer.nsecsElapsed() / 1e6);
     }
 
-    QEventLoop loop;
-    QString shown;
-    form.CppWebBrowser1->page()->runJavaScript("document.body.innerText", [&](const QVariant& text) {
-        shown = text.toString();
-        loop.quit();
-    });
-    loop.exec();
+    QString shown = EvaluateInPage(form.CppWebBrowser1->page(), "document.body.innerText").toString();
     bool newest = shown.contains(typed.trimmed());
     std::printf("Key release to painted letter: p50 %.1f ms, p95 %.1f ms over %zu keys\n", Percentile(typing, 0.5),
                 Percentile(typing, 0.95), typing.size());

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -23,6 +24,7 @@
 #include "app/message_boxes.h"
 #include "app/progress_dialog.h"
 #include "tests/app/copy_tree.h"
+#include "tests/app/page_script.h"
 
 struct BenchWindow {
     BenchWindow() {
@@ -44,21 +46,29 @@ struct BenchWindow {
     std::unique_ptr<TForm1> form1;
 };
 
-// Waits for the view's next finished load, then for one animation frame: the page has
-// been laid out and painted by then.
-inline bool WaitForPaint(QWebEngineView& view, int timeoutMs = 30000) {
+// Waits for the view's next finished load, then for the renderer's answer to a script
+// that asks for an animation frame: the page has been laid out and painted by then. An
+// answer that comes after the wait has given up lands in state the callback owns.
+inline bool WaitForPaint(QWebEngineView& view, int timeoutMs = kWaitMs) {
+    struct Wait {
+        bool painted = false;
+        QPointer<QEventLoop> loop;
+    };
+    auto wait = std::make_shared<Wait>();
     QEventLoop loop;
-    bool painted = false;
-    auto connection = QObject::connect(&view, &QWebEngineView::loadFinished, &loop, [&](bool) {
-        view.page()->runJavaScript("new Promise(r => requestAnimationFrame(() => r(1)))", [&](const QVariant&) {
-            painted = true;
-            loop.quit();
-        });
+    wait->loop = &loop;
+    auto connection = QObject::connect(&view, &QWebEngineView::loadFinished, &loop, [&view, wait](bool) {
+        view.page()->runJavaScript("new Promise(r => requestAnimationFrame(() => r(1)))",
+                                   QWebEngineScript::ApplicationWorld, [wait](const QVariant&) {
+                                       wait->painted = true;
+                                       if (wait->loop) wait->loop->quit();
+                                   });
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
+    wait->loop = nullptr;
     QObject::disconnect(connection);
-    return painted;
+    return wait->painted;
 }
 
 inline double Percentile(std::vector<double> values, double share) {

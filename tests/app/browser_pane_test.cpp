@@ -7,25 +7,16 @@
 #include <QTimer>
 
 #include "app/browser_pane.h"
+#include "page_script.h"
 
 namespace {
 
 // Runs a script in the pane and waits for its result.
-QVariant Evaluate(BrowserPane& pane, const QString& script) {
-    QVariant result;
-    QEventLoop loop;
-    pane.page()->runJavaScript(script, [&](const QVariant& value) {
-        result = value;
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return result;
-}
+QVariant Evaluate(BrowserPane& pane, const QString& script) { return EvaluateInPage(pane.page(), script); }
 
 bool WaitForLoad(BrowserPane& pane) {
     QSignalSpy finished(&pane, &QWebEngineView::loadFinished);
-    return finished.wait(20000) && finished.last().at(0).toBool();
+    return finished.wait(kWaitMs) && finished.last().at(0).toBool();
 }
 
 } // namespace
@@ -49,7 +40,7 @@ private slots:
         QVERIFY(WaitForLoad(pane));
         QCOMPARE(Evaluate(pane, "document.getElementById('t').innerText").toString(),
                  QString::fromUtf8("señor garçon €"));
-        QTRY_COMPARE_WITH_TIMEOUT(Evaluate(pane, "document.getElementById('i').naturalWidth").toInt(), 40, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Evaluate(pane, "document.getElementById('i').naturalWidth").toInt(), 40, kWaitMs);
     }
 
     void showsLettersLargerThanTwoMegabytes() {
@@ -67,7 +58,7 @@ private slots:
                                quillory::Charset::Utf8);
         QTRY_COMPARE_WITH_TIMEOUT(Evaluate(pane, "document.getElementById('n') ? document.getElementById('n').innerText : ''")
                                       .toString(),
-                                  QString("29"), 20000);
+                                  QString("29"), kWaitMs);
         QTest::qWait(500);
         QCOMPARE(Evaluate(pane, "document.getElementById('n').innerText").toString(), QString("29"));
     }
@@ -81,7 +72,7 @@ private slots:
         QVERIFY(WaitForLoad(pane));
         QSignalSpy refused(static_cast<BrowserPage*>(pane.page()), &BrowserPage::newWindowRefused);
         Evaluate(pane, "window.open('about:blank'); document.getElementById('a').click(); 1");
-        QTRY_VERIFY_WITH_TIMEOUT(refused.count() >= 2, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(refused.count() >= 2, kWaitMs);
         QCOMPARE(QApplication::topLevelWidgets().size(), 1);
     }
 };

@@ -21,8 +21,8 @@ private slots:
         form.HelpBtn1Click();
         QString expected = program.dir.filePath("help/hlp4.htm");
         QCOMPARE(form.StatusPanels[0]->text(), expected);
-        QTRY_VERIFY(program.Evaluate("location.pathname").toString() == expected);
-        QTRY_VERIFY(program.Evaluate("document.body ? document.body.innerText : ''").toString().contains("Port"));
+        QTRY_VERIFY_LONG(program.Evaluate("location.pathname").toString() == expected);
+        QTRY_VERIFY_LONG(program.Evaluate("document.body ? document.body.innerText : ''").toString().contains("Port"));
     }
 
     void theInformationPageCarriesTheVersionAndPicture() {
@@ -32,7 +32,7 @@ private slots:
         QString text = program.PaneText();
         QVERIFY2(text.contains("2004.2.3.17") && text.contains("quillory") && text.contains("Pre-Release"),
                  qPrintable(text));
-        QTRY_VERIFY(program.Evaluate("document.images.length && document.images[0].naturalWidth").toInt() > 0);
+        QTRY_VERIFY_LONG(program.Evaluate("document.images.length && document.images[0].naturalWidth").toInt() > 0);
         QVERIFY(form.TabSheet6->LMDScrollText1->IsRunning());
         // The page-change handling runs after the page's own show handling.
         QVERIFY(form.HelpBtn1->isEnabled());
@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(InformationPage::NoticeLines().size(), 11);
         QCOMPARE(InformationPage::NoticeLines()[5], QString("See our website for upgrades and new templates.  "));
         form.Pc->setCurrentIndex(6);
-        QTRY_VERIFY(notice->Step() > 3);
+        QTRY_VERIFY_LONG(notice->Step() > 3);
         form.Pc->setCurrentIndex(3);
         QVERIFY(!notice->IsRunning());
         QCOMPARE(notice->Step(), 0);
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(form.CppWebBrowser1->ShownSequence(), before);
         form.XLCBoxChange(1);
         QCOMPARE(form.StatusPanels[0]->text(), QString());
-        QTRY_COMPARE(program.Evaluate("location.href").toString(), QString("about:blank"));
+        QTRY_COMPARE_LONG(program.Evaluate("location.href").toString(), QString("about:blank"));
     }
 };
 

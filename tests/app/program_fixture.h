@@ -2,6 +2,7 @@
 // its message boxes answered by the test and recorded.
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -18,6 +19,7 @@
 #include "app/message_boxes.h"
 #include "app/progress_dialog.h"
 #include "copy_tree.h"
+#include "page_script.h"
 
 struct ShownMessage {
     QString caption;
@@ -54,11 +56,13 @@ public:
     // Waits until the pane has loaded the newest content handed to it.
     void WaitForNewest() {
         QString wanted = QString("v=%1").arg(form1->CppWebBrowser1->ShownSequence());
-        for (int attempt = 0; attempt < 200; ++attempt) {
+        QDeadlineTimer deadline(kWaitMs);
+        while (!deadline.hasExpired()) {
             QString state = Evaluate("location.href + ' ' + document.readyState").toString();
             if (state.contains(wanted) && state.endsWith("complete")) return;
             QTest::qWait(50);
         }
+        qWarning("the pane did not show its newest content in time");
     }
 
     // The text the pane shows once its newest content has loaded.
@@ -67,17 +71,8 @@ public:
         return Evaluate("document.body ? document.body.innerText : ''").toString();
     }
 
-    QVariant Evaluate(const QString& script) {
-        QVariant result;
-        QEventLoop loop;
-        form1->CppWebBrowser1->page()->runJavaScript(script, [&](const QVariant& value) {
-            result = value;
-            loop.quit();
-        });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-        return result;
-    }
+    // Runs a script in the pane's isolated world; an invalid value when no answer came.
+    QVariant Evaluate(const QString& script) { return EvaluateInPage(form1->CppWebBrowser1->page(), script); }
 
     QTemporaryDir dir;
     std::vector<ShownMessage> messages;

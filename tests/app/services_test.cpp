@@ -180,15 +180,15 @@ private slots:
         QTest::keyClicks(box, "abc");
         QCOMPARE(shown(), before);
         QTest::keyClick(box, Qt::Key_Tab);
-        QTRY_VERIFY(shown() > before);
+        QTRY_VERIFY_LONG(shown() > before);
 
         form.PreferencesTab->SetRefreshPolicy(1);
         before = shown();
         box->setFocus();
         QTest::keyClicks(box, "xy");
-        QTRY_VERIFY(shown() >= before + 2);
+        QTRY_VERIFY_LONG(shown() >= before + 2);
         QTest::keyClick(box, Qt::Key_Left);
-        QTRY_VERIFY(shown() >= before + 3);
+        QTRY_VERIFY_LONG(shown() >= before + 3);
 
         form.PreferencesTab->SetRefreshPolicy(2);
         before = shown();
@@ -197,7 +197,7 @@ private slots:
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(shown(), before + 1);
         form.RefreshBtn1->setEnabled(false);
-        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&form));
+        QTRY_COMPARE_LONG(QApplication::activeWindow(), static_cast<QWidget*>(&form));
         QTest::keyClick(&form, Qt::Key_F5);
         QCOMPARE(shown(), before + 2);
         QVERIFY(program.PaneText().contains("abcxzy"));

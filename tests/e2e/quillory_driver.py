@@ -8,6 +8,11 @@ import threading
 import time
 
 import pyatspi
+from gi.repository import GLib
+
+# How long to wait for a state before calling it a failure: generous, because the tests
+# share the machine with builds and other suites; every wait ends once its state holds.
+FAILURE_LIMIT = 120
 
 F5 = 0xFFC2
 RETURN = 0xFF0D
@@ -57,7 +62,7 @@ class Program:
         shutil.rmtree(self.folder, ignore_errors=True)
 
     # Finding things.
-    def find(self, role, name=None, within=None, timeout=15, showing=None):
+    def find(self, role, name=None, within=None, timeout=FAILURE_LIMIT, showing=None):
         def search():
             return pyatspi.findDescendant(within or self.app, lambda node: matches(node, role, name, showing))
         return wait_for(search, f"{role} {name!r}", timeout)
@@ -87,8 +92,7 @@ class Program:
         box.queryEditableText().setTextContents(text)
 
     def text_of(self, node):
-        text = node.queryText()
-        return text.getText(0, text.characterCount)
+        return text_or_empty(node)
 
     def select_tab(self, name):
         tab = self.find("page tab", name)
@@ -97,7 +101,7 @@ class Program:
 
     def focus(self, node):
         node.queryComponent().grabFocus()
-        time.sleep(0.2)
+        wait_for(lambda: node.getState().contains(pyatspi.STATE_FOCUSED), f"the focus in {node.name!r}")
 
     def key(self, keysym, control=False):
         if control:
@@ -107,14 +111,14 @@ class Program:
             pyatspi.Registry.generateKeyboardEvent(CONTROL, None, pyatspi.KEY_RELEASE)
         time.sleep(0.2)
 
-    def answer_alert(self, caption, button="OK", timeout=15):
+    def answer_alert(self, caption, button="OK", timeout=FAILURE_LIMIT):
         alert = self.find("alert", caption, within=self.app, timeout=timeout)
         label = self.find("label", None, within=alert)
         text = label.name
         self.press(self.find("push button", button, within=alert))
         return text
 
-    def choose_file(self, path, button="Open", timeout=15):
+    def choose_file(self, path, button="Open", timeout=FAILURE_LIMIT):
         def file_dialog():
             return pyatspi.findDescendant(self.app, lambda n: matches(n, "dialog", None, True) and
                                           pyatspi.findDescendant(n, lambda m: matches(m, "label", "File name:", None)))
@@ -128,7 +132,7 @@ class Program:
         self.set_text(name_box, path)
         self.press(self.find("push button", button, within=dialog))
 
-    def preview_contains(self, wanted, timeout=20):
+    def preview_contains(self, wanted, timeout=FAILURE_LIMIT):
         """True once the letter in the preview pane shows the text."""
         def search():
             document = self.find("document web", None, timeout=timeout)
@@ -140,14 +144,57 @@ class Program:
             return False
 
 
+class EventLog:
+    """The program's accessibility events of the given kinds, in the order the program sent
+    them. Nothing is sampled: every change the program announces is kept, however fast the
+    changes follow each other. Call pump() to take in what has arrived."""
+
+    def __init__(self, *kinds):
+        self.kinds = kinds
+        self.events = []
+        for kind in kinds:
+            pyatspi.Registry.registerEventListener(self._record, kind)
+
+    def _record(self, event):
+        try:
+            self.events.append((event.type, event.source.name, event.any_data))
+        except Exception:
+            pass
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.pending():
+            context.iteration(False)
+
+    def of(self, kind, source_name):
+        """The data of the events of a kind from the control with that accessible name."""
+        self.pump()
+        return [data for event_type, name, data in self.events
+                if event_type.startswith(kind) and name == source_name]
+
+    def close(self):
+        for kind in self.kinds:
+            pyatspi.Registry.deregisterEventListener(self._record, kind)
+
+
 def text_or_empty(node):
+    """The node's whole text, read in one call so that a text changing meanwhile is never
+    read half old, half new."""
     try:
-        text = node.queryText()
-        return text.getText(0, text.characterCount)
+        return node.queryText().getText(0, -1)
     except NotImplementedError:
         return ""
     except Exception:
         return ""
+
+
+def gone(node):
+    """True once the node is no longer on screen, or no longer exists."""
+    try:
+        state = node.getState()
+        return state.contains(pyatspi.STATE_DEFUNCT) or not state.contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return True
 
 
 def matches(node, role, name, showing):
@@ -169,7 +216,7 @@ def matches(node, role, name, showing):
         return False
 
 
-def wait_for(probe, what, timeout=30):
+def wait_for(probe, what, timeout=FAILURE_LIMIT):
     deadline = time.time() + timeout
     while True:
         try:

@@ -17,7 +17,7 @@ def no_site_first(folder):
 def help_pages(folder):
     program = Program(folder, keep_settings=True, prepare=no_site_first)
     try:
-        program.find("frame", "Quillory Template [ENBirthday.htm]", timeout=30)
+        program.find("frame", "Quillory Template [ENBirthday.htm]")
         status = program.find("label", "Status")
 
         program.select_tab("Email")

@@ -8,7 +8,7 @@ from quillory_driver import END, RETURN, Program, check, wait_for
 def write_and_use_a_letter(folder):
     program = Program(folder, keep_settings=True)
     try:
-        program.find("frame", "Quillory Template [ENBirthday.htm]", timeout=30)
+        program.find("frame", "Quillory Template [ENBirthday.htm]")
         program.select_tab("Greeting")
         program.press(program.find("push button", "Edit"))
         editor = program.find("frame", "Simple HTML Editor")
@@ -40,7 +40,7 @@ def write_and_use_a_letter(folder):
         program.key(RETURN)
         program.press(program.find("push button", "OK", within=dialog))
         try:
-            wait_for(lambda: 'color="red" >Warm regards</font>' in program.text_of(source), "a red font", 10)
+            wait_for(lambda: 'color="red" >Warm regards</font>' in program.text_of(source), "a red font")
         except TimeoutError:
             raise AssertionError("no red font: " + program.text_of(source))
 

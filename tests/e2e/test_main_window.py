@@ -9,7 +9,7 @@ from quillory_driver import F5, Program, check
 def first_start_warns(folder):
     program = Program(folder)
     try:
-        text = program.answer_alert("Warning", timeout=20)
+        text = program.answer_alert("Warning")
         check(text == "Can't find last template.  Please select a new one.", f"warning was {text!r}")
         check(program.find("page tab", "Page 1") is not None, "pages keep their design captions")
     finally:
@@ -19,12 +19,12 @@ def first_start_warns(folder):
 def load_template_and_type(folder):
     program = Program(folder)
     try:
-        program.answer_alert("Warning", timeout=20)
+        program.answer_alert("Warning")
         program.select_tab("Templates")
         program.press_and_go_on(program.find("push button", "Browse for Template file"))
         program.choose_file(program.path("templates", "ENBirthday.htm"))
 
-        frame = program.find("frame", "Quillory Template [ENBirthday.htm]", timeout=20)
+        frame = program.find("frame", "Quillory Template [ENBirthday.htm]")
         check(frame is not None, "window titled after the template")
         check(program.find("page tab", "Addresses") is not None, "page caption from the companion file")
         check(program.find("page tab", "Greeting") is not None, "third page caption")

@@ -1,13 +1,13 @@
 """Sending the letter to a recipient list of five lines whose third line is blank."""
 import os
+import re
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
 
-from quillory_driver import Program, check, wait_for
+from quillory_driver import EventLog, Program, check, gone, wait_for
 
 
 def send_to_a_list(folder):
@@ -17,7 +17,7 @@ def send_to_a_list(folder):
     port = server.stdout.readline().strip()
     program = Program(folder, keep_settings=True)
     try:
-        program.find("frame", "Quillory Template [ENBirthday.htm]", timeout=30)
+        program.find("frame", "Quillory Template [ENBirthday.htm]")
         addresses = ["ann@example.org", "ben@example.org", "", "cat@example.org", "dan@example.org"]
         listing = program.path("db", "five.txt")
         with open(listing, "w") as f:
@@ -30,36 +30,36 @@ def send_to_a_list(folder):
         program.set_text(program.find("text", "Subject"), "Happy birthday")
         program.press(program.find("radio button", "Use recipient list"))
         program.set_text(program.find("text", "Recipient List"), listing)
+        steps = EventLog("object:text-changed:insert")
         program.press_and_go_on(program.find("push button", "Send"))
 
         progress = program.find("dialog", "Progress")
-        step = program.find("text", "Step", within=progress)
         overall = program.find("progress bar", "Overall progress", within=progress)
-        seen_steps, seen_bars = [], []
-        deadline = time.time() + 60
-        warnings = 0
-        while time.time() < deadline and len([f for f in os.listdir(inbox) if f.endswith(".eml")]) < 4:
-            text = program.text_of(step)
-            if not seen_steps or seen_steps[-1] != text:
-                seen_steps.append(text)
+        seen_bars = []
+        warnings = []
+
+        def sent_four_answering_alerts():
             value = int(overall.queryValue().currentValue)
             if not seen_bars or seen_bars[-1] != value:
                 seen_bars.append(value)
             alert = pyatspi.findDescendant(program.app, lambda n: n is not None and n.getRoleName() == "alert")
             if alert is not None:
-                warnings += 1
-                label = pyatspi.findDescendant(alert, lambda n: n.getRoleName() == "label")
-                check(label.name == "Sending email failed.  Make sure you have an active internet connection.",
-                      f"the blank line's failure is reported: {label.name!r}")
+                warnings.append(pyatspi.findDescendant(alert, lambda n: n.getRoleName() == "label").name)
                 program.press(pyatspi.findDescendant(alert, lambda n: n.getRoleName() == "push button"))
-            time.sleep(0.1)
-        wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send", 20)
+                wait_for(lambda: gone(alert), "the warning to close")
+            return len([f for f in os.listdir(inbox) if f.endswith(".eml")]) >= 4
+
+        wait_for(sent_four_answering_alerts, "four messages in the inbox")
+        wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send")
         seen_bars.append(int(overall.queryValue().currentValue))
 
-        check(warnings == 1, f"one failure report, for the blank line ({warnings})")
-        sending = [s for s in seen_steps if s.startswith("Sending email....")]
-        check(sending == sorted(sending) and "Sending email....5/5" in sending and "Sending email....1/5" in sending,
-              f"the dialog counts the addresses: {seen_steps}")
+        check(warnings == ["Sending email failed.  Make sure you have an active internet connection."],
+              f"one failure report, for the blank line: {warnings}")
+        sending = [text for text in steps.of("object:text-changed:insert", "Step")
+                   if re.fullmatch(r"Sending email\.\.\.\.\d+/\d+", text)]
+        steps.close()
+        check(sending == [f"Sending email....{n}/5" for n in range(1, 6)],
+              f"the dialog counts the addresses in order: {sending}")
         check(seen_bars[-1] == 100 and all(v in (0, 20, 40, 60, 80, 100) for v in seen_bars),
               f"bar 2 moves in fifths: {seen_bars}")
         received = sorted(f for f in os.listdir(inbox) if f.endswith(".eml"))

@@ -14,7 +14,7 @@ class SmtpTestServer {
 public:
     // `flags` as the script takes them, such as {"--refuse-recipient", "bob@example.org"}.
     explicit SmtpTestServer(const std::vector<std::string>& flags)
-        : process_(Command(flags)), port_(process_.ReadLine(30)) {}
+        : process_(Command(flags)), port_(process_.ReadLine(120)) {}
 
     const std::string& Port() const { return port_; }
     mail::SmtpServer Server() const { return {"127.0.0.1", port_, "", "", ""}; }
