@@ -1,19 +1,21 @@
 // Quillory: personal letters from HTML templates.
+#include <unistd.h>
+#include <QIcon>
 #include <QImage>
 #include <QScreen>
 #include <QTimer>
 #include <QWebEngineView>
-#include <unistd.h>
 
 #include <QFileInfo>
 #include <QPushButton>
 
 #include "app/browser_pane.h"
-#include "app/file_chooser.h"
-#include "app/message_boxes.h"
 #include "app/diagnostics_window.h"
 #include "app/email_page.h"
+#include "app/file_chooser.h"
 #include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "app/program_folders.h"
 #include "app/progress_dialog.h"
 #include "app/quillory_application.h"
 #include "editor/letter_editor.h"
@@ -62,13 +64,20 @@ void ConnectRecipientListEditor(TForm1& form1, TForm4& form4) {
     });
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     // Chromium's sandbox cannot run as root.
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     BrowserPane::RegisterScheme();
     QuilloryApplication app(argc, argv);
+    // The desktop entry names the program's icon and window class (Quillory).
+    QGuiApplication::setDesktopFileName("org.quillory.Quillory");
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/quillory-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    // An installed program first gives the person their own copies of the delivered files.
+    const QStringList copyFailures = ProgramFolders::OfThisProgram().CopyDeliveredFiles();
 
     // The five windows, created once and kept for the whole run.
     TForm1 form1;
@@ -76,6 +85,7 @@ int main(int argc, char** argv) {
     TForm4 form4(form1.ProgramDir);
     TLoadDlg loadDlg(&form1);
     TForm10 form10(form1.ProgramDir);
+    form10.SetHelpFolder(form1.DeliveredDir + "/help");
     form1.AttachWindows(&form3, &loadDlg, &form4, &form10);
     ConnectLetterEditor(form1, form10);
     ConnectRecipientListEditor(form1, form4);
@@ -84,6 +94,9 @@ int main(int argc, char** argv) {
     // Without a window manager nothing maximizes the window, so it takes the screen itself.
     if (QScreen* screen = form1.screen()) form1.setGeometry(screen->availableGeometry());
     form1.showMaximized();
-    QTimer::singleShot(0, &form1, [&form1] { form1.activateWindow(); });
+    QTimer::singleShot(0, &form1, [&form1, copyFailures] {
+        form1.activateWindow();
+        if (!copyFailures.isEmpty()) MessageBoxes::ShowMessage(&form1, copyFailures.join('\n'));
+    });
     return app.exec();
 }

@@ -50,8 +50,9 @@ TForm1::TForm1(const QString& programDir, QWidget* parent) : QMainWindow(parent)
     setObjectName("TForm1");
     setWindowTitle("Quillory");
     resize(739, 529);
-    ProgramDir = programDir.isEmpty() ? QCoreApplication::applicationDirPath() : programDir;
-    while (ProgramDir.size() > 1 && ProgramDir.endsWith('/')) ProgramDir.chop(1);
+    Folders = programDir.isEmpty() ? ProgramFolders::OfThisProgram() : ProgramFolders::Beside(programDir);
+    ProgramDir = Folders.data;
+    DeliveredDir = Folders.delivered;
 
     Pc = new QTabWidget;
     Pc->setObjectName("Pc");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/entry_page.h"
+#include "app/program_folders.h"
 #include "engine/assemble.h"
 #include "engine/catalogue.h"
 #include "engine/charset.h"
@@ -36,14 +37,16 @@ struct LetterMessage;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // ProgramDir is the folder of the running program unless given.
+    // The running program's folders (ProgramFolders) unless a program folder is given.
     explicit TForm1(const QString& programDir = {}, QWidget* parent = nullptr);
     ~TForm1() override;
     // The other windows, created after this one.
     void AttachWindows(TForm3* diagnostics, TLoadDlg* progress, QWidget* recipientEditor, QWidget* letterEditor);
 
     // State the engine works on.
-    QString ProgramDir;
+    ProgramFolders Folders;
+    QString ProgramDir;   // the person's templates, letters and recipient lists
+    QString DeliveredDir; // help pages and handshake.jpg, read only
     QString CurrentTemplate;
     QString CompanionFile;
     int LanguageIndex = 0;
@@ -67,7 +70,8 @@ public:
     // Opens a web address, or a local file given by full path, in the pane.
     void NavigateBrowser(const QString& address);
     QString TemplatesFolder() const { return ProgramDir + "/templates/"; }
-    QString SettingsFile() const { return ProgramDir + "/qlr.ini"; }
+    QString SettingsFile() const { return Folders.settingsFile; }
+    QString MailLetterFile() const { return Folders.mailLetterFile; }
 
     // Controls, named as the rest of the program knows them.
     QTabWidget* Pc;

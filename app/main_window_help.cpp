@@ -25,7 +25,7 @@ void TForm1::HelpBtn1Click() {
             ShowInformationPage();
             return;
         }
-        NavigateBrowser(ProgramDir + QString("/help/hlp%1.htm").arg(page));
+        NavigateBrowser(DeliveredDir + QString("/help/hlp%1.htm").arg(page));
     });
 }
 
@@ -46,11 +46,11 @@ void TForm1::XLCBoxChange(int index) {
 }
 
 void TForm1::ShowInformationPage() {
-    QString path = ProgramDir + "/help/hlp6.htm";
+    QString path = DeliveredDir + "/help/hlp6.htm";
     auto page = quillory::ReadFileBytes(LocalPath(path));
     if (!page) throw quillory::FileReadError(path.toStdString());
     quillory::VersionStrings version {QUILLORY_FILE_VERSION, QUILLORY_FILE_DESCRIPTION, QUILLORY_COMMENTS};
-    std::string html = quillory::BuildInformationPage(*page, version, LocalPath(ProgramDir));
+    std::string html = quillory::BuildInformationPage(*page, version, LocalPath(DeliveredDir));
     CppWebBrowser1->ShowInBrowser(ToByteArray(html), quillory::DetectHtmlCharset(html));
 }
 

@@ -112,7 +112,7 @@ void TForm1::SendLetterTo(const QString& address) {
     // The letter without insertion marks, kept in the mail letter file.
     std::string letter = AssembleCurrentLetter(false);
     LoadDlg->ReportProgress(10, 0);
-    QString letterFile = ProgramDir + "/temp0001.htm";
+    QString letterFile = MailLetterFile();
     if (!quillory::WriteFileAtomically(LocalPath(letterFile), letter))
         throw quillory::FileCreateError(letterFile.toStdString());
     LoadDlg->ReportProgress(10, 0);

@@ -136,7 +136,7 @@ void TForm10::BuildActions() {
     connect(Font1, &QAction::triggered, this, &TForm10::Font1Execute);
     connect(Refresh1, &QAction::triggered, this, &TForm10::Refresh1Execute);
     connect(HelpContents1, &QAction::triggered, this,
-            [this] { CppWebBrowser10->ShowLocalFile(programDir_ + "/help/hlp2.htm"); });
+            [this] { CppWebBrowser10->ShowLocalFile(helpFolder_ + "/hlp2.htm"); });
 }
 
 void TForm10::BuildMenusAndToolbar(QMenuBar* menu, QToolBar* toolbar) {

@@ -26,6 +26,8 @@ public:
     void SetLetterChooser(std::function<QString()> chooser) { letterChooser_ = std::move(chooser); }
     // The main window's Refresh, offered in the preview's context menu.
     void SetMainRefreshAction(QAction* refresh);
+    // Where the help pages lie when not in the program folder (an installed program).
+    void SetHelpFolder(const QString& folder) { helpFolder_ = folder; }
 
     // Loads a letter file (FileReadError when it cannot be read) and makes it CurrentFile.
     void LoadLetter(const QString& path);
@@ -67,6 +69,7 @@ private:
     QString AskSaveFile();
 
     QString programDir_;
+    QString helpFolder_ = programDir_ + "/help";
     quillory::Charset charset_ = quillory::Charset::Utf8;
     std::function<QString()> letterChooser_;
     FontDialog10* fontDialog_;

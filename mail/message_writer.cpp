@@ -50,7 +50,12 @@ std::string OnOneLine(std::string_view value) {
 // subtype turned into application/octet-stream); these headers go out as they are.
 void SetWrittenValue(GMimeObject* object, const char* name, std::string_view value) {
     GMimeHeader* header = g_mime_header_list_get_header(g_mime_object_get_header_list(object), name);
-    g_mime_header_set_raw_value(header, (" " + OnOneLine(value) + "\n").c_str());
+    // Appended rather than " " + value: GCC 12 warns (-Wrestrict) about its own inlined
+    // string insert in that form.
+    std::string raw = " ";
+    raw += OnOneLine(value);
+    raw += '\n';
+    g_mime_header_set_raw_value(header, raw.c_str());
 }
 
 void AddHeaderAsWritten(GMimeObject* object, const char* name, std::string_view value) {
