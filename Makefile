@@ -1,16 +1,19 @@
-# Quillory: `make run` starts the program, `make test` runs the whole suite. Both install
-# the Debian packages that are missing first.
+# Quillory: `make run` starts the program, `make test` runs the whole suite, `make package`
+# builds the Debian package. They install the Debian packages that are missing first; on
+# a system without apt-get, or with PACKAGES=no, they install nothing and use what is there.
 
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
                   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin libgl-dev \
                   fonts-dejavu-core \
                   libcurl4-openssl-dev libgmime-3.0-dev
 TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi matchbox-window-manager poppler-utils \
-                  python3-aiosmtpd openssl
+                  python3-aiosmtpd openssl python3-xlib desktop-file-utils appstream
 # smtp-sink and smtp-source for the mail benchmark; `make test` does not need them.
 BENCH_PACKAGES := postfix
 # Two CPU hogs for `make test-under-load`.
 LOAD_PACKAGES  := stress-ng
+# `make package` builds and checks the .deb with these.
+PACKAGE_PACKAGES := dpkg-dev file lintian
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   ?= 300
 FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_list \
@@ -22,9 +25,15 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 all: build
 
-# Installs whatever of the given packages is missing.
+# The libraries the build needs, by their pkg-config names: checked instead of packages
+# where there is no apt-get.
+BUILD_LIBRARIES := Qt6WebEngineWidgets Qt6PrintSupport libcurl gmime-3.0 gtest benchmark
+
+# Installs whatever of the given Debian packages is missing; nothing with PACKAGES=no or
+# without apt-get.
 define install_missing
-	@missing=$$(for p in $(1); do \
+	@if [ "$(PACKAGES)" = no ] || ! command -v apt-get >/dev/null; then exit 0; fi; \
+	missing=$$(for p in $(1); do \
 	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; \
 	  done); \
 	if [ -n "$$missing" ]; then \
@@ -35,6 +44,15 @@ define install_missing
 endef
 
 deps:
+	@if [ "$(PACKAGES)" != no ] && ! command -v apt-get >/dev/null; then \
+	  missing=$$(for m in $(BUILD_LIBRARIES); do pkg-config --exists $$m 2>/dev/null || echo $$m; done); \
+	  for t in cmake ninja pkg-config; do command -v $$t >/dev/null || missing="$$missing $$t"; done; \
+	  if [ -n "$$missing" ]; then \
+	    echo "Missing:" $$missing; \
+	    echo "Install them with your distribution's packages (README, \"Other distributions\"), or use PACKAGES=no."; \
+	    exit 1; \
+	  fi; \
+	fi
 	$(call install_missing,$(BUILD_PACKAGES))
 
 test-deps:
@@ -62,19 +80,41 @@ test-under-load: test-deps build
 	started=$$(date +%s); status=0; $(SUITE); \
 	echo "The suite under load took $$(( $$(date +%s) - started )) s."; exit $$status
 
-# Starts Quillory from the build folder. Without a display it runs under Xvfb, saves a
-# screenshot once the start-up letter is shown, and says where it is.
+# Starts Quillory from RUN_DIR, a folder of its own that neither a rebuild nor `make clean`
+# touches: the program is copied there each time, the delivered files only when missing,
+# so the letters, settings and changed templates there stay. Builds the program alone.
+# Without a display it runs under Xvfb, saves a screenshot once the start-up letter is
+# shown, and says where it is.
+RUN_DIR ?= $(CURDIR)/run
 SCREENSHOT := $(CURDIR)/build/quillory-screenshot.png
-run: build
+run: deps
+	cmake --preset default
+	cmake --build --preset default --target quillory
+	@mkdir -p "$(RUN_DIR)"
+	@cmake -DSOURCE=$(CURDIR)/data -DDESTINATION="$(RUN_DIR)" -DONLY_MISSING=ON -P cmake/CopyData.cmake
+	@install -m 755 build/bin/quillory "$(RUN_DIR)/quillory"
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
-	  ./build/bin/quillory; \
+	  "$(RUN_DIR)/quillory"; \
 	else \
 	  $(MAKE) --no-print-directory test-deps >/dev/null; \
 	  rm -f $(SCREENSHOT); \
-	  QUILLORY_SCREENSHOT=$(SCREENSHOT) xvfb-run -a -s "-screen 0 1280x900x24" ./build/bin/quillory >/dev/null 2>&1; \
-	  if [ -f $(SCREENSHOT) ]; then echo "No display: Quillory ran under Xvfb; its window is in $(SCREENSHOT)"; \
+	  QUILLORY_SCREENSHOT=$(SCREENSHOT) xvfb-run -a -s "-screen 0 1280x900x24" "$(RUN_DIR)/quillory" >/dev/null 2>&1; \
+	  if [ -f $(SCREENSHOT) ]; then echo "No display: Quillory ran under Xvfb from $(RUN_DIR); its window is in $(SCREENSHOT)"; \
 	  else echo "Quillory did not show its window"; exit 1; fi; \
 	fi
+
+# Builds quillory_<version>_<arch>.deb in build-release/ with the distribution's compiler
+# flags, and checks it with lintian.
+.PHONY: package
+package: deps
+	$(call install_missing,$(PACKAGE_PACKAGES))
+	CXXFLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  LDFLAGS="$$(dpkg-buildflags --get LDFLAGS)" cmake --preset release --fresh
+	cmake --build --preset release
+	rm -f build-release/quillory_*.deb
+	cd build-release && cpack
+	lintian --fail-on error build-release/quillory_*.deb
+	@echo "Package: $$(ls build-release/quillory_*.deb)"
 
 # Postfix is installed without configuring a mail system: only its test tools are used.
 bench-deps:

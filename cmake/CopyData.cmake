@@ -1,15 +1,14 @@
-# Places the delivered data beside the program. A file is copied when it is missing or
-# its source is newer, so companion files and settings the program wrote in the build
-# folder survive rebuilds; qlr.ini is only ever copied when missing.
+# Places the delivered data in a program folder. With ONLY_MISSING, a file is copied only
+# when the folder lacks it (the folder `make run` uses, where the person's changes stay);
+# otherwise also when its source is newer (the build folder the tests copy), except
+# qlr.ini, which is only ever copied when missing.
 file(GLOB_RECURSE files RELATIVE "${SOURCE}" "${SOURCE}/*")
 foreach(relative IN LISTS files)
     set(from "${SOURCE}/${relative}")
     set(to "${DESTINATION}/${relative}")
-    if(relative STREQUAL "qlr.ini" AND EXISTS "${to}")
+    if(EXISTS "${to}" AND (ONLY_MISSING OR relative STREQUAL "qlr.ini" OR NOT "${from}" IS_NEWER_THAN "${to}"))
         continue()
     endif()
-    if(NOT EXISTS "${to}" OR "${from}" IS_NEWER_THAN "${to}")
-        get_filename_component(folder "${to}" DIRECTORY)
-        file(COPY "${from}" DESTINATION "${folder}")
-    endif()
+    get_filename_component(folder "${to}" DIRECTORY)
+    file(COPY "${from}" DESTINATION "${folder}")
 endforeach()
