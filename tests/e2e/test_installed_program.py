@@ -154,6 +154,13 @@ def first_start(prefix, inbox, logs):
         progress = program.find("dialog", "Progress")
         wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send", 30)
 
+        # Help is read where it was installed.
+        status = program.find("label", "Status")
+        program.press(program.find("push button", "Help"))
+        expected = os.path.join(shared, "help", "hlp4.htm")
+        wait_for(lambda: status.description == expected, f"{expected} in the status bar")
+        check(program.preview_contains("Port"), "the e-mail help page shows")
+
         program.close_window()
         check(run_number() == 1, "the settings were saved in the person's configuration folder")
     finally:
