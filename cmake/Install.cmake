@@ -24,15 +24,16 @@ foreach(size 16 24 32 48 64 128 256)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME quillory.png)
 endforeach()
 
-# The manual page and the change log go out compressed, without a time stamp in them.
+# The manual page (which names the version) and the change log go out compressed,
+# without a time stamp in them.
+configure_file(${packaging}/quillory.1 ${PROJECT_BINARY_DIR}/quillory.1 @ONLY)
 set(compressed)
-foreach(pair "quillory.1;quillory.1.gz" "changelog;changelog.gz")
-    list(GET pair 0 from)
-    list(GET pair 1 to)
-    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${to}
-                       COMMAND gzip -9 -n -c ${packaging}/${from} > ${PROJECT_BINARY_DIR}/${to}
-                       DEPENDS ${packaging}/${from} VERBATIM)
-    list(APPEND compressed ${PROJECT_BINARY_DIR}/${to})
+foreach(from ${PROJECT_BINARY_DIR}/quillory.1 ${packaging}/changelog)
+    get_filename_component(name ${from} NAME)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${name}.gz
+                       COMMAND gzip -9 -n -c ${from} > ${PROJECT_BINARY_DIR}/${name}.gz
+                       DEPENDS ${from} VERBATIM)
+    list(APPEND compressed ${PROJECT_BINARY_DIR}/${name}.gz)
 endforeach()
 add_custom_target(quillory_compressed_docs ALL DEPENDS ${compressed})
 install(FILES ${PROJECT_BINARY_DIR}/quillory.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
