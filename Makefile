@@ -145,4 +145,4 @@ fuzz: fuzz-deps
 	done
 
 clean:
-	rm -rf build build-fuzz
+	rm -rf build build-fuzz build-release
