@@ -15,7 +15,7 @@ import time
 import pyatspi
 from Xlib import X, display, protocol
 
-from quillory_driver import Program, check, wait_for
+from quillory_driver import FAILURE_LIMIT, Program, check, wait_for
 
 HOME = os.environ["HOME"]
 DATA = os.path.join(HOME, ".local/share/quillory")
@@ -50,9 +50,9 @@ class InstalledProgram(Program):
             print("program output:\n" + "\n".join(lines[-20:]), file=sys.stderr)
 
     def shows_sample_letter(self):
-        check(self.find("frame", "Quillory Template [ENBirthday.htm]", timeout=60) is not None,
+        check(self.find("frame", "Quillory Template [ENBirthday.htm]", timeout=FAILURE_LIMIT) is not None,
               "the sample template is loaded at start")
-        check(self.preview_contains("Anna Miller", timeout=30), "the sample letter is shown")
+        check(self.preview_contains("Anna Miller", timeout=FAILURE_LIMIT), "the sample letter is shown")
 
     def window(self):
         """The program's main X window, found by its process id."""
@@ -92,7 +92,7 @@ class InstalledProgram(Program):
         window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
                                                        data=(32, [delete, X.CurrentTime, 0, 0, 0])))
         screen.flush()
-        deadline = time.time() + 60
+        deadline = time.time() + FAILURE_LIMIT
         while self.process.poll() is None and time.time() < deadline:
             complaint = self.alert_text()
             if complaint is not None:
@@ -142,7 +142,7 @@ def first_start(prefix, inbox, logs):
         program.press(program.find("radio button", 'The address in "To:"'))
         program.press_and_go_on(program.find("push button", "Send"))
         message = os.path.join(inbox, "0001.eml")
-        wait_for(lambda: os.path.exists(message), "the letter at the SMTP server", 60)
+        wait_for(lambda: os.path.exists(message), "the letter at the SMTP server", FAILURE_LIMIT)
         with open(message, "rb") as f:
             sent = email.message_from_binary_file(f)
         html = [part.get_payload(decode=True).decode(part.get_content_charset() or "utf-8")
@@ -152,7 +152,7 @@ def first_start(prefix, inbox, logs):
         check(len([t for t in types if t.startswith("image/")]) >= 2, f"with its pictures inline: {types}")
         check(os.path.isfile(MAIL_LETTER), "temp0001.htm is kept in the person's cache folder")
         progress = program.find("dialog", "Progress")
-        wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send", 30)
+        wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send", FAILURE_LIMIT)
 
         # Help is read where it was installed.
         status = program.find("label", "Status")
