@@ -29,17 +29,17 @@ test -s "$prefix/share/man/man1/quillory.1.gz" || { echo "FAIL: no manual page";
 # The test scripts, readable by the person wherever the sources lie.
 harness=$work/harness
 # The person's session: the runtime folder a login gives them (/run/user/<uid>).
-mkdir -p "$harness" "$work/home" "$work/inbox" "$work/logs" "$work/runtime"
+mkdir -p "$harness" "$work/home" "$work/home2" "$work/inbox" "$work/logs" "$work/runtime"
 cp "$source"/tests/e2e/run_e2e.sh "$source"/tests/e2e/quillory_driver.py "$source"/tests/e2e/test_installed_program.py \
    "$source"/tests/mail/smtp_test_server.py "$harness/"
-chown "$person" "$work/home" "$work/inbox" "$work/logs" "$work/runtime"
+chown "$person" "$work/home" "$work/home2" "$work/inbox" "$work/logs" "$work/runtime"
 chmod 700 "$work/runtime"
 marker=$work/started
 touch "$marker"
 sleep 1
 
 as_person() {
-  runuser -u "$person" -- env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 \
+  runuser -u "$person" -- env -i PATH=/usr/local/bin:/usr/bin:/bin HOME="${home:-$work/home}" XDG_RUNTIME_DIR="$work/runtime" LANG=C.UTF-8 \
     "$harness/run_e2e.sh" "$harness/test_installed_program.py" "$1" "$prefix" "$work/inbox" "$work/logs"
 }
 
@@ -55,9 +55,12 @@ echo "<!-- revised -->" >> "$shared/templates/ENThankYou.htm"
 echo "<p>Revised.</p>" >> "$shared/letters/thankyou.txt"
 as_person later-version
 
-echo "== nothing written outside the home folder"
+echo "== another person, whose data folder cannot be made"
+home=$work/home2 as_person unusable-data-folder
+
+echo "== nothing written outside the home folders"
 outside=$(find / /tmp /var/tmp /dev/shm /run -xdev \
-            \( -path /proc -o -path "$work/home" -o -path "$work/inbox" -o -path "$work/logs" -o -path "$work/runtime" \) -prune \
+            \( -path /proc -o -path "$work/home" -o -path "$work/home2" -o -path "$work/inbox" -o -path "$work/logs" -o -path "$work/runtime" \) -prune \
             -o -user "$person" -newer "$marker" -print 2>/dev/null | sort -u)
 if [ -n "$outside" ]; then
   echo "FAIL: the program wrote outside its home folder:"; echo "$outside"; exit 1

@@ -65,8 +65,10 @@ class InstalledProgram(Program):
                 window = pending.pop()
                 pending.extend(window.query_tree().children)
                 pid = window.get_full_property(pid_atom, X.AnyPropertyType)
+                # Message boxes are titled "Quillory" too, but stand over the main window.
                 if pid and pid.value[0] == self.process.pid and window.get_wm_name() \
                         and window.get_wm_name().startswith("Quillory") \
+                        and window.get_wm_transient_for() is None \
                         and window.get_attributes().map_state == X.IsViewable:
                     return window
             return None
@@ -191,7 +193,23 @@ def later_version(prefix, inbox, logs):
     check(run_number() == 2, "the person's settings are kept, not replaced by the delivered ones")
 
 
+def unusable_data_folder(prefix, inbox, logs):
+    """~/.local is a file: the person is told in a sentence, and the program goes on."""
+    with open(os.path.join(HOME, ".local"), "w") as f:
+        f.write("not a folder\n")
+    program = InstalledProgram(prefix, logs)
+    try:
+        text = program.answer_alert("Quillory")
+        check(text == f"Cannot create the folder {DATA}.", f"the message was {text!r}")
+        program.answer_alert("Warning")  # no settings could be given: no last template
+        wait_for(lambda: program.alert_text() is None, "the message boxes to close")
+        program.close_window()
+    finally:
+        program.close()
+
+
 if __name__ == "__main__":
     step, prefix, inbox, logs = sys.argv[1:5]
-    {"first-start": first_start, "later-version": later_version}[step](prefix, inbox, logs)
+    steps = {"first-start": first_start, "later-version": later_version, "unusable-data-folder": unusable_data_folder}
+    steps[step](prefix, inbox, logs)
     print(f"PASS {step}")
