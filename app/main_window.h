@@ -32,6 +32,7 @@ class TLoadDlg;
 class TemplatesPage;
 namespace quillory::mail {
 struct LetterMessage;
+struct LeftOutPicture;
 }
 
 class TForm1 : public QMainWindow {
@@ -141,6 +142,7 @@ private:
     void SendToRecipientList();
     void SendLetterTo(const QString& address);
     void TransmitMessage(const quillory::mail::LetterMessage& message);
+    void ReportLeftOutPictures(const std::vector<quillory::mail::LeftOutPicture>& leftOut);
     std::vector<int> CurrentColumnWidths() const;
     void PaintLetter(class QPrinter* printer);
     void PrintLetterTo(class QPrinter* printer);
@@ -157,6 +159,7 @@ private:
     bool selectingPageByProgram_ = false;
     bool sending_ = false;
     bool listCancelled_ = false;
+    QStringList reportedLeftOut_;  // pictures left out of the messages of the current send
     class TransferThread* activeTransfer_ = nullptr;
     quillory::Charset companionCharset_ = quillory::Charset::Utf8;
     quillory::CatalogueRows catalogue_;

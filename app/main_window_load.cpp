@@ -171,7 +171,7 @@ void TForm1::ImageXExecute(PictureSlot* slot) {
             MessageBoxes::ShowMessage(this, "Cannot load the picture " + chosen);
             return;
         }
-        slot->SetPath(chosen);
+        slot->SetPath(chosen, true);
     }
     Guarded(this, [this] {
         for (PictureSlot* each : TemplatesTab->Images)

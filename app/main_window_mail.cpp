@@ -2,6 +2,7 @@
 #include <QButtonGroup>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,13 +13,16 @@
 #include "app/guarded.h"
 #include "app/main_window.h"
 #include "app/message_boxes.h"
+#include "app/picture_slot.h"
 #include "app/progress_dialog.h"
+#include "app/templates_page.h"
 #include "app/text_codec.h"
 #include "app/transfer_thread.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/recipient_list.h"
 #include "mail/letter_message.h"
+#include "mail/mail_address.h"
 #include "mail/message_writer.h"
 #include "mail/send_error.h"
 
@@ -35,10 +39,39 @@ bool HasOwnExplanation(SendError::Kind kind) {
     case SendError::Kind::Tls:
     case SendError::Kind::InsecureLogin:
     case SendError::Kind::InvalidPort:
+    case SendError::Kind::Address:
         return true;
     default:
         return false;
     }
+}
+
+bool HasControlCharacter(const QString& text) {
+    return quillory::mail::HasControlCharacter(text.toStdString());
+}
+
+// Why the From: text cannot be sent from, or nothing when it can.
+QString FromAddressProblem(const QString& from) {
+    if (from.trimmed().isEmpty())
+        return "Type your e-mail address in the From: box before sending. Nothing was sent.";
+    if (HasControlCharacter(from))
+        return "The From: address contains a line break or another control character. Type it again without "
+               "them. Nothing was sent.";
+    return {};
+}
+
+QString ControlCharacterInRecipient(const QString& address) {
+    QString shown = address;
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0x2423);  // shown as "␣"
+    return QString(
+               "The recipient address \"%1\" contains a line break or another control character, so nothing "
+               "was sent to it.")
+        .arg(shown);
+}
+
+bool DecodesAsPicture(std::string_view bytes) {
+    return !QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).isNull();
 }
 
 } // namespace
@@ -63,7 +96,13 @@ void TForm1::RadioGroup1Click(int item) {
 
 void TForm1::SendMailBtnClick() {
     if (sending_) return;  // one send at a time
+    QString fromProblem = FromAddressProblem(EmailTab->FromEd->text());
+    if (!fromProblem.isEmpty()) {
+        MessageBoxes::ShowError(this, fromProblem);
+        return;
+    }
     sending_ = true;
+    reportedLeftOut_.clear();
     EmailTab->SendMailBtn->setEnabled(false);
     Guarded(this, [this] {
         LoadDlg->ShowProgressText("Sending email....", QString());
@@ -74,7 +113,12 @@ void TForm1::SendMailBtnClick() {
             QString to = EmailTab->ToEd->text().left(199);
             to = to.section(';', 0, 0);
             EmailTab->ToEd->setText(to);
-            SendLetterTo(to);
+            if (HasControlCharacter(to)) {
+                LoadDlg->hide();
+                MessageBoxes::ShowError(this, ControlCharacterInRecipient(to));
+            } else {
+                SendLetterTo(to);
+            }
         }
     });
     LoadDlg->hide();
@@ -98,7 +142,12 @@ void TForm1::SendToRecipientList() {
     for (int i = 1; i <= count; ++i) {
         QString address = DecodeText(lines[static_cast<size_t>(i - 1)], charset);
         LoadDlg->ShowProgressText(QString("Sending email....%1/%2").arg(i).arg(count), address);
-        SendLetterTo(address);
+        if (HasControlCharacter(address)) {
+            LoadDlg->hide();
+            MessageBoxes::ShowWarning(this, ControlCharacterInRecipient(address));
+        } else {
+            SendLetterTo(address);
+        }
         LoadDlg->SetProgress(0, i * 100 / count);
         // A Cancel, during a transfer or between two, ends the whole list.
         if (LoadDlg->CancelRequested() || listCancelled_) {
@@ -122,9 +171,28 @@ void TForm1::SendLetterTo(const QString& address) {
     request.subject = EncodeText(EmailTab->SubjectEd->text(), quillory::Charset::Utf8, false);
     request.letterFile = LocalPath(letterFile);
     request.charset = std::string(quillory::CharsetName(TemplateCharset));
+    request.pictures.templateFolder = LocalPath(QFileInfo(CurrentTemplate).absolutePath());
+    for (const PictureSlot* slot : TemplatesTab->Images)
+        if (slot->ChosenByPerson()) request.pictures.chosenFiles.push_back(LocalPath(slot->Path()));
+    request.pictures.decodesAsPicture = DecodesAsPicture;
     quillory::mail::LetterMessage message = quillory::mail::ComposeLetterMessage(request);
+    ReportLeftOutPictures(message.leftOut);
     LoadDlg->ReportProgress(10, 0);
     TransmitMessage(message);
+}
+
+// Once per send command, before the first message goes: which files the letter names
+// but does not send.
+void TForm1::ReportLeftOutPictures(const std::vector<quillory::mail::LeftOutPicture>& leftOut) {
+    QStringList sentences;
+    for (const auto& picture : leftOut) {
+        QString path = FromLocalPath(picture.path);
+        if (reportedLeftOut_.contains(path)) continue;
+        reportedLeftOut_.append(path);
+        sentences.append(QString("The file \"%1\" %2, so it is left out of the message.")
+                             .arg(path, QString::fromUtf8(picture.reason)));
+    }
+    if (!sentences.isEmpty()) MessageBoxes::ShowWarning(this, sentences.join("\n"));
 }
 
 void TForm1::TransmitMessage(const quillory::mail::LetterMessage& message) {
@@ -146,7 +214,8 @@ void TForm1::TransmitMessage(const quillory::mail::LetterMessage& message) {
     try {
         transfer.Run([&](quillory::mail::TransferObserver& observer) {
             std::string bytes = quillory::mail::WriteMessage(message, std::time(nullptr));
-            quillory::mail::TransmitMessage(server, message.from, message.to, bytes, observer);
+            quillory::mail::TransmitMessage(server, quillory::mail::EnvelopeAddress(message.from),
+                                            quillory::mail::EnvelopeAddress(message.to), bytes, observer);
         });
         activeTransfer_ = nullptr;
         LoadDlg->ReportProgress(30, 0);
@@ -159,12 +228,12 @@ void TForm1::TransmitMessage(const quillory::mail::LetterMessage& message) {
         if (HasOwnExplanation(error.kind()))
             MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
         else
-            MessageBoxes::ShowWarning(this, kSendingFailed);
+            MessageBoxes::ShowWarning(this, kSendingFailed, QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
         activeTransfer_ = nullptr;
         qWarning("Sending to %s failed: %s", message.to.c_str(), error.what());
         LoadDlg->hide();
-        MessageBoxes::ShowWarning(this, kSendingFailed);
+        MessageBoxes::ShowWarning(this, kSendingFailed, QString::fromUtf8(error.what()));
     }
 }
 

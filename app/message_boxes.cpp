@@ -6,17 +6,19 @@ namespace MessageBoxes {
 
 namespace {
 
-Responder& CurrentResponder() {
-    static Responder responder;
+DetailResponder& CurrentResponder() {
+    static DetailResponder responder;
     return responder;
 }
 
 QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const QString& caption,
-                                 const QString& text, QMessageBox::StandardButtons buttons) {
-    if (CurrentResponder()) return CurrentResponder()(caption, text);
+                                const QString& text, QMessageBox::StandardButtons buttons,
+                                const QString& detail = {}) {
+    if (CurrentResponder()) return CurrentResponder()(caption, text, detail);
     QMessageBox box(icon, caption, text, buttons, parent);
     box.setAccessibleName(caption);
     box.setAccessibleDescription(text);
+    if (!detail.isEmpty()) box.setDetailedText(detail);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -24,6 +26,10 @@ QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const Q
 
 void ShowWarning(QWidget* parent, const QString& text) {
     Ask(parent, QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
+}
+
+void ShowWarning(QWidget* parent, const QString& text, const QString& detail) {
+    Ask(parent, QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok, detail);
 }
 
 void ShowError(QWidget* parent, const QString& text) {
@@ -44,6 +50,19 @@ bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
            QMessageBox::Yes;
 }
 
-void SetResponder(Responder responder) { CurrentResponder() = std::move(responder); }
+void SetDetailResponder(DetailResponder responder) {
+    CurrentResponder() = std::move(responder);
+}
+
+void SetResponder(Responder responder) {
+    if (!responder) {
+        CurrentResponder() = {};
+        return;
+    }
+    CurrentResponder() = [responder = std::move(responder)](const QString& caption, const QString& text,
+                                                            const QString&) {
+        return responder(caption, text);
+    };
+}
 
 } // namespace MessageBoxes

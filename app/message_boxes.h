@@ -11,6 +11,8 @@ namespace MessageBoxes {
 
 // Modal box captioned "Warning" / "Error" with one OK button.
 void ShowWarning(QWidget* parent, const QString& text);
+// The same warning with `detail` shown in the box as its detail text.
+void ShowWarning(QWidget* parent, const QString& text, const QString& detail);
 void ShowError(QWidget* parent, const QString& text);
 // Modal box captioned with the application title, one OK button.
 void ShowMessage(QWidget* parent, const QString& text);
@@ -22,5 +24,9 @@ bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
 // button pressed.
 using Responder = std::function<QMessageBox::StandardButton(const QString& caption, const QString& text)>;
 void SetResponder(Responder responder);
+// A responder that also gets the box's detail text (empty for a box without one).
+using DetailResponder = std::function<QMessageBox::StandardButton(const QString& caption, const QString& text,
+                                                                  const QString& detail)>;
+void SetDetailResponder(DetailResponder responder);
 
 } // namespace MessageBoxes

@@ -12,8 +12,9 @@ PictureSlot::PictureSlot(int number, QWidget* parent) : QToolButton(parent), num
     SetPath({});
 }
 
-void PictureSlot::SetPath(const QString& path) {
+void PictureSlot::SetPath(const QString& path, bool chosenByPerson) {
     path_ = path;
+    chosenByPerson_ = chosenByPerson && !path.isEmpty();
     setToolTip(path.isEmpty() ? QString("Picture %1: click to choose a picture").arg(number_) : path);
     setAccessibleDescription(path);
 }

@@ -12,7 +12,9 @@ public:
 
     int Number() const { return number_; }
     const QString& Path() const { return path_; }
-    void SetPath(const QString& path);
+    // `chosenByPerson`: picked in the file dialog, rather than named by the template.
+    void SetPath(const QString& path, bool chosenByPerson = false);
+    bool ChosenByPerson() const { return chosenByPerson_; }
     const QImage& Picture() const { return picture_; }
     // Loads a picture file; false (and nothing changes) when it cannot be read.
     bool LoadPicture(const QString& file);
@@ -20,5 +22,6 @@ public:
 private:
     int number_;
     QString path_;
+    bool chosenByPerson_ = false;
     QImage picture_;
 };

@@ -1,40 +1,25 @@
 #include "mail/letter_message.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
-#include <string_view>
+#include <optional>
 
 #include "engine/charset.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/text_util.h"
+#include "mail/letter_text.h"
+#include "mail/picture_tags.h"
 
 namespace quillory::mail {
 
 namespace {
 
-constexpr std::string_view kPictureTag = "<img src=\"";
 constexpr size_t kContentIdPrefixLength = 3;
-
-// Where the source of the line's first picture tag stands: from just after
-// `<img src="` to the next double quote, or to the end of the line. (Taking the line's
-// first quoted value instead would pick up an attribute such as width="110" that stands
-// before the tag, and the letter could not be sent.)
-struct PathSpan {
-    size_t start;
-    size_t length;
-};
-
-PathSpan PicturePath(std::string_view line) {
-    size_t start = line.find(kPictureTag) + kPictureTag.size();
-    size_t close = line.find('"', start);
-    return {start, (close == std::string_view::npos ? line.size() : close) - start};
-}
-
-// Letter assembly writes a space after each picture path; the file is named without it.
-std::string_view WithoutTrailingSpaces(std::string_view text) {
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
-}
 
 // "image/" and the extension of the file name as it is written: "a.JPG" gives
 // image/JPG, a name without a dot gives "image/".
@@ -65,38 +50,75 @@ std::string ContentIdPrefix(std::string_view name) {
     return prefix;
 }
 
+std::optional<std::string> RealPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return std::nullopt;
+    return std::string(resolved);
+}
+
+// Why a picture file must not travel, or nothing when it may. A file that cannot be
+// found or read is not judged here: writing the message reports it.
+std::optional<std::string> ReasonToLeaveOut(const std::string& path, const PicturePolicy& policy) {
+    bool chosen =
+        std::find(policy.chosenFiles.begin(), policy.chosenFiles.end(), path) != policy.chosenFiles.end();
+    if (!chosen && !policy.templateFolder.empty()) {
+        std::optional<std::string> file = RealPath(path);
+        if (!file) return std::nullopt;
+        std::optional<std::string> folder = RealPath(policy.templateFolder);
+        if (!folder || !file->starts_with(*folder + (folder->ends_with('/') ? "" : "/")))
+            return "lies outside the template's folder";
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return "is not a picture";
+    if (policy.decodesAsPicture) {
+        auto bytes = ReadFileBytes(path);
+        if (bytes && !policy.decodesAsPicture(*bytes)) return "is not a picture";
+    }
+    return std::nullopt;
+}
+
 class PictureEmbedder {
 public:
-    PictureEmbedder(std::function<std::uint32_t()> tickCount, std::vector<PicturePart>& pictures)
-        : tickCount_(std::move(tickCount)), pictures_(pictures) {}
+    PictureEmbedder(const LetterMessageRequest& request, LetterMessage& message)
+        : tickCount_(request.tickCount ? request.tickCount : TickCountNow),
+          policy_(request.pictures),
+          message_(message) {}
 
-    // Links the line's first picture tag to its part, adding the part when no earlier
-    // picture of the message has that file name. The source is rewritten in place.
-    void EmbedPicture(std::string& line) {
-        PathSpan span = PicturePath(line);
-        std::string path = line.substr(span.start, span.length);
-        std::string_view storedPath = WithoutTrailingSpaces(path);
-        if (storedPath.empty()) return;  // an empty picture slot: there is nothing to send
-        std::string_view name = FileNameOf(storedPath);
-        const PicturePart* picture = FindByFileName(name);
-        if (!picture) {
-            pictures_.push_back({std::string(storedPath), std::string(name), PictureContentType(storedPath),
-                                 NewContentId(name)});
-            picture = &pictures_.back();
+    // What the src value of a picture tag becomes: the "cid:" link of its part, added
+    // when no earlier picture of the message has that file name; an empty value for a
+    // picture left out; the value itself when it names no local file.
+    std::string Link(std::string_view value, Charset charset) {
+        std::optional<std::string> path = LocalPicturePath(value, charset);
+        if (!path) return std::string(value);
+        if (!path->starts_with('/') && !policy_.templateFolder.empty())
+            *path = policy_.templateFolder + (policy_.templateFolder.ends_with('/') ? "" : "/") + *path;
+        std::string_view name = FileNameOf(*path);
+        if (const PicturePart* known = FindByFileName(name)) return "cid:" + known->contentId;
+        if (IsLeftOut(*path)) return {};
+        if (auto reason = ReasonToLeaveOut(*path, policy_)) {
+            message_.leftOut.push_back({*path, *reason});
+            return {};
         }
-        line.replace(span.start, span.length, "cid:" + picture->contentId);
+        message_.pictures.push_back(
+            {*path, std::string(name), PictureContentType(*path), NewContentId(name)});
+        return "cid:" + message_.pictures.back().contentId;
     }
 
 private:
     // Folders are not compared: two pictures of one name are taken to be the same.
     const PicturePart* FindByFileName(std::string_view name) const {
-        for (const auto& picture : pictures_)
+        for (const auto& picture : message_.pictures)
             if (EqualsIgnoringCase(picture.fileName, name)) return &picture;
         return nullptr;
     }
 
+    bool IsLeftOut(std::string_view path) const {
+        return std::any_of(message_.leftOut.begin(), message_.leftOut.end(),
+                           [&](const LeftOutPicture& left) { return left.path == path; });
+    }
+
     bool ContentIdInUse(std::string_view id) const {
-        for (const auto& picture : pictures_)
+        for (const auto& picture : message_.pictures)
             if (EqualsIgnoringCase(picture.contentId, id)) return true;
         return false;
     }
@@ -112,8 +134,22 @@ private:
     }
 
     std::function<std::uint32_t()> tickCount_;
-    std::vector<PicturePart>& pictures_;
+    const PicturePolicy& policy_;
+    LetterMessage& message_;
 };
+
+// The letter with the source of every picture tag replaced by what `embedder` makes of it.
+std::string WithPicturesLinked(std::string_view letter, Charset charset, PictureEmbedder& embedder) {
+    std::string html;
+    size_t copied = 0;
+    for (const PictureSource& source : FindPictureSources(letter)) {
+        html.append(letter.substr(copied, source.start - copied));
+        html += embedder.Link(letter.substr(source.start, source.length), charset);
+        copied = source.start + source.length;
+    }
+    html.append(letter.substr(copied));
+    return html;
+}
 
 } // namespace
 
@@ -129,11 +165,15 @@ LetterMessage ComposeLetterMessage(const LetterMessageRequest& request) {
     if (!bytes) throw FileReadError(request.letterFile);
 
     // Without a charset from the caller, the letter's own (or its bytes) tell.
-    std::string charset = request.charset.empty() ? std::string(CharsetName(DetectHtmlCharset(*bytes))) : request.charset;
-    LetterMessage message {request.to, request.from, request.subject, charset, SplitLines(*bytes), {}};
-    PictureEmbedder embedder(request.tickCount ? request.tickCount : TickCountNow, message.pictures);
-    for (auto& line : message.htmlLines)
-        if (Contains(line, kPictureTag)) embedder.EmbedPicture(line);  // once: a second picture keeps its path
+    Charset charset = DetectHtmlCharset(*bytes);
+    if (request.charset == "utf-8") charset = Charset::Utf8;
+    if (request.charset == "windows-1252") charset = Charset::Windows1252;
+    LetterMessage message{
+        request.to, request.from, request.subject, std::string(CharsetName(charset)), {}, {}, {}, {}};
+    PictureEmbedder embedder(request, message);
+    std::string html = WithPicturesLinked(*bytes, charset, embedder);
+    message.htmlLines = SplitLines(html);
+    message.plainText = LetterPlainText(html, message.charset);
     return message;
 }
 

@@ -1,13 +1,26 @@
-// The e-mail made of a finished letter: the letter file's lines with every picture
-// reference turned into a "cid:" link, and the pictures to send along.
+// The e-mail made of a finished letter: the letter with every local picture turned
+// into a "cid:" link, the pictures to send along, and the letter's words as plain text.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillory::mail {
+
+// Which picture files a letter may send. A template or letter can name any file; only
+// pictures of the template's own folder, and those the person chose, go out.
+struct PicturePolicy {
+    // Pictures named by the template, its companion file or the letter body must lie
+    // in this folder, also after following symbolic links. Empty: anywhere.
+    std::string templateFolder;
+    // Files the person picked for a picture slot: allowed wherever they lie.
+    std::vector<std::string> chosenFiles;
+    // True when the bytes decode as a picture. Unset: the content is not looked at.
+    std::function<bool(std::string_view bytes)> decodesAsPicture;
+};
 
 struct LetterMessageRequest {
     std::string to;
@@ -18,10 +31,11 @@ struct LetterMessageRequest {
     // Milliseconds since boot, read once per new picture for its content id; the real
     // clock when empty.
     std::function<std::uint32_t()> tickCount;
+    PicturePolicy pictures;
 };
 
 struct PicturePart {
-    std::string storedPath;   // the file read when the message is written
+    std::string storedPath;   // the file read when the message is written (UTF-8)
     std::string fileName;     // the file-name part of the path
     std::string contentType;  // "image/" followed by the path's extension as it stands
     std::string contentId;    // without the angle brackets
@@ -29,7 +43,14 @@ struct PicturePart {
     friend bool operator==(const PicturePart&, const PicturePart&) = default;
 };
 
-inline constexpr const char* kPlainTextLine = "This is an important and valuable message.";
+// A picture the letter names that does not travel, and why, as the end of a sentence
+// that begins with its path ("is not a picture").
+struct LeftOutPicture {
+    std::string path;
+    std::string reason;
+
+    friend bool operator==(const LeftOutPicture&, const LeftOutPicture&) = default;
+};
 
 struct LetterMessage {
     std::string to;
@@ -38,6 +59,8 @@ struct LetterMessage {
     std::string charset;
     std::vector<std::string> htmlLines;  // the letter's lines, picture paths replaced
     std::vector<PicturePart> pictures;   // in order of first occurrence
+    std::string plainText;               // UTF-8, LF line ends
+    std::vector<LeftOutPicture> leftOut;  // their sources are emptied in the HTML
 };
 
 // Reads the letter file back (FileReadError when it cannot) and finds its pictures.

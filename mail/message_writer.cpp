@@ -1,12 +1,13 @@
 #include "mail/message_writer.h"
 
-#include <gmime/gmime.h>
-
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "engine/file_io.h"
+#include "engine/text_util.h"
+#include "mail/gmime_support.h"
+#include "mail/mail_address.h"
 #include "mail/send_error.h"
 
 namespace quillory::mail {
@@ -16,20 +17,9 @@ namespace {
 // Longest line SMTP lets through unchanged, without its CR LF.
 constexpr size_t kMaxLineLength = 998;
 
-struct GObjectUnref {
-    void operator()(void* object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
 struct FormatOptionsFree {
     void operator()(GMimeFormatOptions* options) const { g_mime_format_options_free(options); }
 };
-
-void InitialiseGMimeOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
 
 bool IsAscii(std::string_view text) {
     for (char c : text)
@@ -63,18 +53,21 @@ void AddHeaderAsWritten(GMimeObject* object, const char* name, std::string_view 
     SetWrittenValue(object, name, value);
 }
 
-// name="value", or the RFC 2231 form name*=charset''%XX for a non-ASCII value.
-std::string Parameter(std::string_view name, std::string_view value, std::string_view charset) {
-    std::string text(name);
-    if (IsAscii(value)) {
-        text += "=\"";
-        for (char c : value) {
-            if (c == '"' || c == '\\') text += '\\';
-            text += c;
-        }
-        return text + '"';
+std::string Quoted(std::string_view value) {
+    std::string text = "\"";
+    for (char c : value) {
+        if (c == '"' || c == '\\') text += '\\';
+        text += c;
     }
-    text += "*=" + std::string(charset) + "''";
+    return text + '"';
+}
+
+// name="value", or for a UTF-8 value that is not ASCII the RFC 2231 form
+// name*=utf-8''%XX that today's readers decode.
+std::string Parameter(std::string_view name, std::string_view value) {
+    std::string text(name);
+    if (IsAscii(value)) return text + "=" + Quoted(value);
+    text += "*=utf-8''";
     constexpr std::string_view kPlain = "!#$&+-.^_`|~";
     constexpr char kHex[] = "0123456789ABCDEF";
     for (char c : value) {
@@ -103,37 +96,46 @@ GObjectPtr<GMimeObject> ContentPart(std::string_view contentType, std::string_vi
     return GObjectPtr<GMimeObject>(GMIME_OBJECT(part.release()));
 }
 
-// Lines end in LF here; writing with DOS newlines makes every one CR LF.
-GObjectPtr<GMimeObject> PlainTextPart() {
-    return ContentPart("text/plain", std::string(kPlainTextLine) + "\n", GMIME_CONTENT_ENCODING_7BIT);
-}
-
+// A text part of LF-ended lines (writing with DOS newlines makes every one CR LF).
 // Plain ASCII goes as 7bit without a charset. Other bytes need their charset named and
 // quoted-printable, as does a line too long for SMTP.
-GObjectPtr<GMimeObject> HtmlPart(const LetterMessage& message) {
+GObjectPtr<GMimeObject> TextPart(std::string_view subtype, const std::vector<std::string>& lines,
+                                 std::string_view charset) {
     std::string content;
     bool ascii = true;
     bool longLine = false;
-    for (const auto& line : message.htmlLines) {
+    for (const auto& line : lines) {
         ascii = ascii && IsAscii(line);
         longLine = longLine || line.size() > kMaxLineLength;
         content += line;
         content += '\n';
     }
-    std::string contentType = ascii ? "text/html" : "text/html; charset=" + message.charset;
+    std::string contentType = "text/" + std::string(subtype);
+    if (!ascii) contentType += "; charset=" + std::string(charset);
     auto encoding = ascii && !longLine ? GMIME_CONTENT_ENCODING_7BIT : GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
     return ContentPart(contentType, content, encoding);
 }
 
-GObjectPtr<GMimeObject> PicturePartOf(const PicturePart& picture, std::string_view charset) {
+// The name parameter of the picture's Content-Type: a name that is not ASCII goes in
+// RFC 2047 form, which older readers understand where they do not know RFC 2231.
+std::string NameParameter(std::string_view fileName) {
+    if (IsAscii(fileName)) return Parameter("name", fileName);
+    std::string value(fileName);
+    char* encoded = g_mime_utils_header_encode_text(nullptr, value.c_str(), "utf-8");
+    std::string text = "name=" + Quoted(encoded);
+    g_free(encoded);
+    return text;
+}
+
+GObjectPtr<GMimeObject> PicturePartOf(const PicturePart& picture) {
     auto bytes = ReadFileBytes(picture.storedPath);
     if (!bytes)
         throw SendError(SendError::Kind::Picture,
                         "The picture \"" + picture.storedPath + "\" could not be read, so the letter was not sent.");
-    auto part = ContentPart(picture.contentType + "; " + Parameter("name", picture.fileName, charset), *bytes,
+    auto part = ContentPart(picture.contentType + "; " + NameParameter(picture.fileName), *bytes,
                             GMIME_CONTENT_ENCODING_BASE64);
     g_mime_object_set_disposition(part.get(), GMIME_DISPOSITION_INLINE);
-    SetWrittenValue(part.get(), "Content-Disposition", "inline; " + Parameter("filename", picture.fileName, charset));
+    SetWrittenValue(part.get(), "Content-Disposition", "inline; " + Parameter("filename", picture.fileName));
     AddHeaderAsWritten(part.get(), "Content-ID", "<" + picture.contentId + ">");
     return part;
 }
@@ -152,15 +154,44 @@ GObjectPtr<GMimeMultipart> Multipart(const char* subtype, std::string_view typeP
 // then the pictures. Without: the multipart/alternative alone.
 GObjectPtr<GMimeObject> MessageBody(const LetterMessage& message) {
     auto alternative = Multipart("alternative", "");
-    g_mime_multipart_add(alternative.get(), PlainTextPart().get());
-    g_mime_multipart_add(alternative.get(), HtmlPart(message).get());
+    g_mime_multipart_add(alternative.get(), TextPart("plain", SplitLines(message.plainText), "utf-8").get());
+    g_mime_multipart_add(alternative.get(), TextPart("html", message.htmlLines, message.charset).get());
     if (message.pictures.empty()) return GObjectPtr<GMimeObject>(GMIME_OBJECT(alternative.release()));
 
     auto related = Multipart("related", "multipart/alternative");
     g_mime_multipart_add(related.get(), GMIME_OBJECT(alternative.get()));
     for (const auto& picture : message.pictures)
-        g_mime_multipart_add(related.get(), PicturePartOf(picture, message.charset).get());
+        g_mime_multipart_add(related.get(), PicturePartOf(picture).get());
     return GObjectPtr<GMimeObject>(GMIME_OBJECT(related.release()));
+}
+
+// From: and To: as mail programs write them: "Name <address>" with the name in RFC 2047
+// form where it is not ASCII, and a To: without a name as "<address>". A text that
+// names no mailbox goes as it was typed, on one line; an empty one is left out.
+void AddAddressHeader(GMimeMessage* mime, GMimeAddressType type, std::string_view text) {
+    const char* header = type == GMIME_ADDRESS_TYPE_FROM ? "From" : "To";
+    std::optional<Mailbox> mailbox = ParseMailbox(OnOneLine(text));
+    if (!mailbox) {
+        if (text.find_first_not_of(" \t") != std::string_view::npos)
+            AddHeaderAsWritten(GMIME_OBJECT(mime), header, text);
+        return;
+    }
+    if (!mailbox->name.empty() || type == GMIME_ADDRESS_TYPE_FROM) {
+        g_mime_message_add_mailbox(mime, type, mailbox->name.c_str(), mailbox->address.c_str());
+        return;
+    }
+    GObjectPtr<InternetAddress> address(internet_address_mailbox_new(nullptr, mailbox->address.c_str()));
+    char* written = internet_address_to_string(address.get(), nullptr, TRUE);
+    AddHeaderAsWritten(GMIME_OBJECT(mime), header, "<" + std::string(written) + ">");
+    g_free(written);
+}
+
+// The domain of the sender's address, which makes the Message-ID unique.
+std::string MessageIdDomain(std::string_view from) {
+    std::string address = EnvelopeAddress(OnOneLine(from));
+    size_t at = address.rfind('@');
+    if (at != std::string::npos && at + 1 < address.size()) return address.substr(at + 1);
+    return g_get_host_name();
 }
 
 } // namespace
@@ -171,12 +202,15 @@ std::string WriteMessage(const LetterMessage& message, std::time_t date) {
 
     GObjectPtr<GMimeMessage> mime(g_mime_message_new(FALSE));
     auto* object = GMIME_OBJECT(mime.get());
-    AddHeaderAsWritten(object, "From", message.from);
-    AddHeaderAsWritten(object, "To", message.to);
+    AddAddressHeader(mime.get(), GMIME_ADDRESS_TYPE_FROM, message.from);
+    AddAddressHeader(mime.get(), GMIME_ADDRESS_TYPE_TO, message.to);
     if (!message.subject.empty()) g_mime_message_set_subject(mime.get(), OnOneLine(message.subject).c_str(), "utf-8");
     GDateTime* localDate = g_date_time_new_from_unix_local(static_cast<gint64>(date));
     g_mime_message_set_date(mime.get(), localDate);
     g_date_time_unref(localDate);
+    char* messageId = g_mime_utils_generate_message_id(MessageIdDomain(message.from).c_str());
+    g_mime_message_set_message_id(mime.get(), messageId);
+    g_free(messageId);
     g_mime_message_set_mime_part(mime.get(), body.get());  // adds MIME-Version and Content-Type
 
     std::unique_ptr<GMimeFormatOptions, FormatOptionsFree> options(g_mime_format_options_new());

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "mail/mail_address.h"
 #include "mail/send_error.h"
 #include "mail/smtp_connection_plan.h"
 #include "mail/smtp_failure.h"
@@ -154,6 +155,14 @@ long CurlSslLevel(Encryption encryption) {
 
 void TransmitMessage(const SmtpServer& server, const std::string& from, const std::string& to,
                      const std::string& message, TransferObserver& observer) {
+    // libcurl writes the addresses into MAIL FROM and RCPT TO as they are: a line break
+    // would end the command and let the rest of the address speak to the server.
+    for (const std::string* address : {&from, &to})
+        if (HasControlCharacter(*address))
+            throw SendError(SendError::Kind::Address,
+                            "The address \"" + *address +
+                                "\" contains a line break or another control character, "
+                                "so nothing was sent.");
     ConnectionPlan plan = PlanConnection(server);
     InitialiseCurlOnce();
     std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());

@@ -145,7 +145,7 @@ OursResult SendWithQuillory(const std::string& letterFile, int port, int count) 
     for (int i = 0; i < count; ++i) {
         auto composeStart = Clock::now();
         std::string to = "reader" + std::to_string(i) + "@example.org";
-        mail::LetterMessageRequest request {to, kFrom, "A letter from Margaret", letterFile, "utf-8", {}};
+        mail::LetterMessageRequest request{to, kFrom, "A letter from Margaret", letterFile, "utf-8", {}, {}};
         std::string message = mail::WriteMessage(mail::ComposeLetterMessage(request), std::time(nullptr));
         result.composeSeconds += SecondsSince(composeStart);
         if (i == 0) result.firstMessage = message;

@@ -5,6 +5,8 @@ of string values describing it, for the mail tests to compare against:
   headers          top-level header names in order, comma-separated
   header.NAME      the raw value of each top-level header, unfolded
   subject          the Subject decoded to text
+  from, to         the first address of the header as "Name <address>" or "address",
+                   the name decoded
   date_epoch       the Date header as seconds since 1970
   tree             the MIME tree, e.g. multipart/related[multipart/alternative[text/plain,text/html],image/jpg]
   all_crlf         "true" when every line ends in CR LF and no CR stands alone
@@ -56,6 +58,12 @@ def main():
         summary["header." + name] = unfolded(value)
     if "Subject" in message:
         summary["subject"] = str(email.header.make_header(email.header.decode_header(unfolded(message["Subject"]))))
+    modern = email.message_from_bytes(raw, policy=email.policy.default)
+    for name in ("From", "To"):
+        if name in modern and modern[name].addresses:
+            address = modern[name].addresses[0]
+            summary[name.lower()] = ("%s <%s>" % (address.display_name, address.addr_spec)
+                                     if address.display_name else address.addr_spec)
     if "Date" in message:
         summary["date_epoch"] = str(int(email.utils.parsedate_to_datetime(message["Date"]).timestamp()))
 

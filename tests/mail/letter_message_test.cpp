@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,8 +20,13 @@ namespace {
 class ComposeLetterMessageTest : public ::testing::Test {
 protected:
     LetterMessage Compose(const std::string& letter) {
-        LetterMessageRequest request {"ana@example.org", "me@example.org", "Hello",
-                                      dir.Write("temp0001.htm", letter), "utf-8", [this] { return NextTick(); }};
+        LetterMessageRequest request{"ana@example.org",
+                                     "me@example.org",
+                                     "Hello",
+                                     dir.Write("temp0001.htm", letter),
+                                     "utf-8",
+                                     [this] { return NextTick(); },
+                                     {}};
         return ComposeLetterMessage(request);
     }
     std::uint32_t NextTick() {
@@ -47,7 +53,8 @@ TEST_F(ComposeLetterMessageTest, LinksPicturesAndCollectsTheirParts) {
          {{"/pics/dog.jpg", "dog.jpg", "image/jpg", "dog12345"}}},
         {"the same picture on three lines is one part",
          "<img src=\"/p/dog.jpg \">\n<p>x</p>\n<img src=\"/p/dog.jpg \">\n<img src=\"/p/dog.jpg \">\n",
-         {"<img src=\"cid:dog12345\">", "<p>x</p>", "<img src=\"cid:dog12345\">", "<img src=\"cid:dog12345\">"},
+         {"<img src=\"cid:dog12345\">", "<p>x</p>", "<img src=\"cid:dog12345\">",
+          "<img src=\"cid:dog12345\">"},
          {{"/p/dog.jpg", "dog.jpg", "image/jpg", "dog12345"}}},
         {"a file name already sent, from another folder or in other letter case, is taken as the same",
          "<img src=\"/a/Dog.JPG \">\n<img src=\"/b/dog.jpg \">\n<img src=\"/a/DOG.jpg \">\n",
@@ -77,15 +84,38 @@ TEST_F(ComposeLetterMessageTest, LinksPicturesAndCollectsTheirParts) {
          "dog.jpg <img src=\"dog.jpg\">",
          {"dog.jpg <img src=\"cid:dog12345\">"},
          {{"dog.jpg", "dog.jpg", "image/jpg", "dog12345"}}},
-        {"a second picture on a line keeps its path",
-         "<img src=\"/p/a.gif \"><img src=\"/p/b.gif \">",
-         {"<img src=\"cid:a.g12345\"><img src=\"/p/b.gif \">"},
-         {{"/p/a.gif", "a.gif", "image/gif", "a.g12345"}}},
-        {"only the exact tag text counts",
-         "<IMG SRC=\"/p/a.gif\">\n<img  src=\"/p/a.gif\">\n<img src='/p/a.gif'>\n",
-         {"<IMG SRC=\"/p/a.gif\">", "<img  src=\"/p/a.gif\">", "<img src='/p/a.gif'>"},
+        {"every picture of a line travels, whatever stands between them",
+         "<td><img src=\"/p/flower.jpg \" width=\"100\">&nbsp;<img src=\"/p/heart.bmp \" width=\"64\"></td>",
+         {"<td><img src=\"cid:flo12345\" width=\"100\">&nbsp;<img src=\"cid:hea12345\" width=\"64\"></td>"},
+         {{"/p/flower.jpg", "flower.jpg", "image/jpg", "flo12345"},
+          {"/p/heart.bmp", "heart.bmp", "image/bmp", "hea12345"}}},
+        {"tags and attributes in any case, any quotes, over several lines",
+         "<IMG SRC=\"/p/a.gif\">\n<img  alt=x src='/p/b.gif'>\n<img\nsrc=/p/c.gif>\n<img src=\"/p/d.gif\"/>",
+         {"<IMG SRC=\"cid:a.g12345\">", "<img  alt=x src='cid:b.g12345'>", "<img", "src=cid:c.g12345>",
+          "<img src=\"cid:d.g12345\"/>"},
+         {{"/p/a.gif", "a.gif", "image/gif", "a.g12345"},
+          {"/p/b.gif", "b.gif", "image/gif", "b.g12345"},
+          {"/p/c.gif", "c.gif", "image/gif", "c.g12345"},
+          {"/p/d.gif", "d.gif", "image/gif", "d.g12345"}}},
+        {"pictures on the web, already linked or written out stay as they are",
+         "<img src=\"https://example.org/a.gif\"><img src=\"cid:x1\"><img "
+         "src=\"data:image/gif;base64,R0lG\">",
+         {"<img src=\"https://example.org/a.gif\"><img src=\"cid:x1\"><img "
+          "src=\"data:image/gif;base64,R0lG\">"},
          {}},
-        {"an empty picture slot is left alone", "<img src=\" \" width=\"0\">", {"<img src=\" \" width=\"0\">"}, {}},
+        {"a file: address and character references name the file they spell",
+         "<img src=\"file:///p/my%20dog.jpg\"><img src=\"/p/caf&#233;&amp;co.png\">",
+         {"<img src=\"cid:my_12345\"><img src=\"cid:caf12345\">"},
+         {{"/p/my dog.jpg", "my dog.jpg", "image/jpg", "my_12345"},
+          {"/p/caf\xC3\xA9&co.png", "caf\xC3\xA9&co.png", "image/png", "caf12345"}}},
+        {"other tags' sources and words that merely begin with img are no pictures",
+         "<script src=\"/p/a.js\"></script><imgx src=\"/p/b.gif\">",
+         {"<script src=\"/p/a.js\"></script><imgx src=\"/p/b.gif\">"},
+         {}},
+        {"an empty picture slot is left alone",
+         "<img src=\" \" width=\"0\">",
+         {"<img src=\" \" width=\"0\">"},
+         {}},
         {"different pictures with one prefix and tick get different ids",
          "<img src=\"/p/photo1.jpg \">\n<img src=\"/p/photo2.jpg \">\n<img src=\"/p/PHOTO1.jpg \">\n"
          "<img src=\"/p/phone.png \">\n",
@@ -112,9 +142,66 @@ TEST_F(ComposeLetterMessageTest, ReadsTheTickOncePerNewPictureAndDividesItByTen)
     EXPECT_EQ(message.pictures[1].contentId, "bee201");
 }
 
+// A template or companion file can name any file; only pictures of the template's
+// folder and the person's own choices travel, and no local path is left in the letter.
+TEST_F(ComposeLetterMessageTest, SendsOnlyPicturesOfTheTemplatesFolderOrChosenByThePerson) {
+    std::filesystem::create_directories(dir.Path("templates"));
+    std::filesystem::create_directories(dir.Path("private"));
+    std::string cake = dir.Write("templates/cake.png", "PNG cake");
+    std::string notes = dir.Write("templates/notes.png", "plain words");
+    std::string secret = dir.Write("private/id_key", "PNG-looking secret");
+    std::string mine = dir.Write("private/mine.png", "PNG mine");
+    std::filesystem::create_symlink(secret, dir.Path("templates/link.png"));
+    std::string climbing = dir.Path("templates") + "/../private/id_key";
+    std::string letter = "<img src=\"" + cake + " \"><img src=\"" + notes + " \">\n<img src=\"" +
+                         dir.Path("templates/link.png") + " \"> <img src=\"" + climbing +
+                         " \">\n<img src=\"" + mine + " \"><img src=\"" + secret +
+                         "\"><img src=\"cake.png\">\n";
+    LetterMessageRequest request{
+        "ana@example.org", "me@example.org",       "Hello", dir.Write("temp0001.htm", letter),
+        "utf-8",           [] { return 123456u; }, {}};
+    request.pictures.templateFolder = dir.Path("templates");
+    request.pictures.chosenFiles = {mine};
+    request.pictures.decodesAsPicture = [](std::string_view bytes) { return bytes.starts_with("PNG"); };
+
+    LetterMessage message = ComposeLetterMessage(request);
+
+    std::vector<PicturePart> sent{{cake, "cake.png", "image/png", "cak12345"},
+                                  {mine, "mine.png", "image/png", "min12345"}};
+    EXPECT_EQ(message.pictures, sent);
+    std::vector<LeftOutPicture> leftOut{
+        {notes, "is not a picture"},
+        {dir.Path("templates/link.png"), "lies outside the template's folder"},
+        {climbing, "lies outside the template's folder"},
+        {secret, "lies outside the template's folder"}};
+    EXPECT_EQ(message.leftOut, leftOut);
+    std::vector<std::string> lines{"<img src=\"cid:cak12345\"><img src=\"\">",
+                                   "<img src=\"\"> <img src=\"\">",
+                                   "<img src=\"cid:min12345\"><img src=\"\"><img src=\"cid:cak12345\">"};
+    EXPECT_EQ(message.htmlLines, lines);
+}
+
+TEST_F(ComposeLetterMessageTest, PictureNamesOfAWindows1252LetterAreFileSystemNames) {
+    std::string cafe = dir.Write("caf\xC3\xA9.png", "PNG");
+    std::string letter = "<p>Caf\xE9</p><img src=\"" + dir.Path("caf\xE9.png") + " \">";
+    LetterMessageRequest request{
+        "a@b", "c@d", "", dir.Write("temp0001.htm", letter), "windows-1252", [] { return 123456u; }, {}};
+    LetterMessage message = ComposeLetterMessage(request);
+    ASSERT_EQ(message.pictures.size(), 1u);
+    EXPECT_EQ(message.pictures[0].storedPath, cafe);
+    EXPECT_EQ(message.pictures[0].fileName, "caf\xC3\xA9.png");
+    EXPECT_EQ(message.plainText, "Caf\xC3\xA9\n");
+}
+
 TEST_F(ComposeLetterMessageTest, KeepsTheRequestsTextsAsGiven) {
-    LetterMessageRequest request {" Bob <bob@example.org> ", "me@example.org", "Gr\xC3\xBC\xC3\x9F" "e",
-                                  dir.Write("temp0001.htm", "<p>x</p>"), "windows-1252", {}};
+    LetterMessageRequest request{" Bob <bob@example.org> ",
+                                 "me@example.org",
+                                 "Gr\xC3\xBC\xC3\x9F"
+                                 "e",
+                                 dir.Write("temp0001.htm", "<p>x</p>"),
+                                 "windows-1252",
+                                 {},
+                                 {}};
     LetterMessage message = ComposeLetterMessage(request);
     EXPECT_EQ(message.to, request.to);
     EXPECT_EQ(message.from, request.from);
@@ -132,13 +219,13 @@ TEST_F(ComposeLetterMessageTest, WithoutACharsetTheLetterTellsItsOwn) {
         {"<meta charset=\"windows-1252\"><p>Se\xC3\xB1or</p>", "windows-1252"},
     };
     for (const auto& c : cases) {
-        LetterMessageRequest request {"a@b", "c@d", "", dir.Write("temp0001.htm", c.letter), "", {}};
+        LetterMessageRequest request{"a@b", "c@d", "", dir.Write("temp0001.htm", c.letter), "", {}, {}};
         EXPECT_EQ(ComposeLetterMessage(request).charset, c.charset) << c.letter;
     }
 }
 
 TEST_F(ComposeLetterMessageTest, AMissingLetterFileRaisesFileReadError) {
-    LetterMessageRequest request {"a@b", "c@d", "", dir.Path("temp0001.htm"), "utf-8", {}};
+    LetterMessageRequest request{"a@b", "c@d", "", dir.Path("temp0001.htm"), "utf-8", {}, {}};
     EXPECT_THROW(ComposeLetterMessage(request), FileReadError);
 }
 

@@ -22,9 +22,13 @@ protected:
         logo = dir.Write("logo.PNG", "PNG");
     }
     LetterMessage Compose(const std::string& letter, std::string subject = "Hello", std::string charset = "utf-8") {
-        LetterMessageRequest request {"ana@example.org", "me@example.org", std::move(subject),
-                                      dir.Write("temp0001.htm", letter), std::move(charset),
-                                      [] { return 123456u; }};
+        LetterMessageRequest request{"ana@example.org",
+                                     "me@example.org",
+                                     std::move(subject),
+                                     dir.Write("temp0001.htm", letter),
+                                     std::move(charset),
+                                     [] { return 123456u; },
+                                     {}};
         return ComposeLetterMessage(request);
     }
     // Python's reading of the written message.
@@ -48,7 +52,8 @@ std::string WithFixedBoundariesAndDate(std::string message) {
     for (size_t i = 0; i < boundaries.size() && i < 2; ++i)
         for (size_t at; (at = message.find(boundaries[i])) != std::string::npos;)
             message.replace(at, boundaries[i].size(), words[i]);
-    return std::regex_replace(message, std::regex("\r\nDate: [^\r]*\r\n"), "\r\nDate: DATE\r\n");
+    message = std::regex_replace(message, std::regex("\r\nDate: [^\r]*\r\n"), "\r\nDate: DATE\r\n");
+    return std::regex_replace(message, std::regex("\r\nMessage-Id: <[^@\r]+@"), "\r\nMessage-Id: <ID@");
 }
 
 TEST_F(WriteMessageTest, WritesPicturesAsRelatedPartsAfterTheAlternativeTexts) {
@@ -57,9 +62,10 @@ TEST_F(WriteMessageTest, WritesPicturesAsRelatedPartsAfterTheAlternativeTexts) {
     std::string written = WriteMessage(Compose(letter), kWritten);
     std::string expectedStart =
         "From: me@example.org\r\n"
-        "To: ana@example.org\r\n"
+        "To: <ana@example.org>\r\n"
         "Subject: Hello\r\n"
         "Date: DATE\r\n"
+        "Message-Id: <ID@example.org>\r\n"
         "MIME-Version: 1.0\r\n"
         "Content-Type: multipart/related; type=\"multipart/alternative\"; boundary=\"OUTER\"\r\n"
         "\r\n"
@@ -70,7 +76,7 @@ TEST_F(WriteMessageTest, WritesPicturesAsRelatedPartsAfterTheAlternativeTexts) {
         "Content-Type: text/plain\r\n"
         "Content-Transfer-Encoding: 7bit\r\n"
         "\r\n"
-        "This is an important and valuable message.\r\n"
+        "Dear Ana,\r\n"
         "\r\n"
         "--INNER\r\n"
         "Content-Type: text/html\r\n"
@@ -116,7 +122,7 @@ TEST_F(WriteMessageTest, WritesPicturesAsRelatedPartsAfterTheAlternativeTexts) {
 TEST_F(WriteMessageTest, WithoutPicturesTheMessageIsMultipartAlternative) {
     MessageSummary summary = Inspect(WriteMessage(Compose("<p>Hi</p>\r\n"), kWritten));
     EXPECT_EQ(summary["tree"], "multipart/alternative[text/plain,text/html]");
-    EXPECT_EQ(summary["headers"], "From,To,Subject,Date,MIME-Version,Content-Type");
+    EXPECT_EQ(summary["headers"], "From,To,Subject,Date,Message-Id,MIME-Version,Content-Type");
     EXPECT_TRUE(summary["header.Content-Type"].starts_with("multipart/alternative; boundary=\""));
     EXPECT_EQ(summary["html"], "<p>Hi</p>\r\n");
 }
@@ -145,8 +151,9 @@ TEST_F(WriteMessageTest, NamesTheCharsetAndQuotesPrintableOnlyWhereTheTextNeedsI
         EXPECT_EQ(summary["part.1.content_type"], c.htmlType) << c.what;
         EXPECT_EQ(summary["part.1.transfer_encoding"], c.htmlEncoding) << c.what;
         EXPECT_EQ(summary["html"], c.html) << c.what;
-        EXPECT_EQ(summary["part.0.content_type"], "text/plain") << c.what;
-        EXPECT_EQ(summary["part.0.transfer_encoding"], "7bit") << c.what;
+        bool asciiText = std::string(c.htmlType).find("charset") == std::string::npos;
+        EXPECT_EQ(summary["part.0.content_type"], asciiText ? "text/plain" : "text/plain; charset=utf-8")
+            << c.what;
         EXPECT_EQ(summary["subject"], c.subject) << c.what;
         EXPECT_EQ(summary["all_crlf"], "true") << c.what;
         for (size_t start = 0, end; (end = written.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -160,27 +167,57 @@ TEST_F(WriteMessageTest, NamesTheCharsetAndQuotesPrintableOnlyWhereTheTextNeedsI
 
 TEST_F(WriteMessageTest, AnEmptySubjectLeavesTheHeaderOut) {
     MessageSummary summary = Inspect(WriteMessage(Compose("<p>Hi</p>", ""), kWritten));
-    EXPECT_EQ(summary["headers"], "From,To,Date,MIME-Version,Content-Type");
+    EXPECT_EQ(summary["headers"], "From,To,Date,Message-Id,MIME-Version,Content-Type");
 }
 
-TEST_F(WriteMessageTest, WritesFromAndToAsGiven) {
+// As mail programs write them: a display name in RFC 2047 form where it is not ASCII,
+// a To: without one in angle brackets, and a Message-ID of the sender's domain.
+TEST_F(WriteMessageTest, WritesFromAndToAsMailProgramsDo) {
     struct Case {
         std::string from, to;
-        const char* expected;
+        const char* fromHeader;  // as Python decodes it
+        const char* toHeader;
+        const char* messageIdDomain;
     } cases[] = {
-        {"me@example.org", "ana@example.org", "From: me@example.org\r\nTo: ana@example.org\r\n"},
-        {"Me Myself", " Bob <bob@example.org>,, ", "From: Me Myself\r\nTo:  Bob <bob@example.org>,, \r\n"},
-        {"me@example.org", "", "From: me@example.org\r\nTo: \r\n"},
-        {"me@example.org", "ana@example.org\r\nBcc: eve@example.org", "To: ana@example.org  Bcc: eve@example.org\r\n"},
+        {"me@example.org", "ana@example.org", "me@example.org", "ana@example.org", "@example.org>"},
+        {"Jos\xC3\xA9 P\xC3\xA9rez <jose@example.es>", " Bob <bob@example.org> ",
+         "Jos\xC3\xA9 P\xC3\xA9rez <jose@example.es>", "Bob <bob@example.org>", "@example.es>"},
+        {"\"Miller, Kate\" <kate@mail.example.org>", "\"M\xC3\xBCller, Ann\" <ann@example.de>",
+         "Miller, Kate <kate@mail.example.org>", "M\xC3\xBCller, Ann <ann@example.de>", "@mail.example.org>"},
+        {"me@example.org", "ana@example.org\r\nBcc: eve@example.org", "me@example.org", "ana@example.org",
+         "@example.org>"},
     };
     for (const auto& c : cases) {
         LetterMessage message = Compose("<p>Hi</p>");
         message.from = c.from;
         message.to = c.to;
         std::string written = WriteMessage(message, kWritten);
-        EXPECT_NE(written.find(c.expected), std::string::npos) << c.to << "\n" << written.substr(0, 200);
+        MessageSummary summary = Inspect(written);
+        EXPECT_EQ(summary["from"], c.fromHeader) << c.from;
+        EXPECT_EQ(summary["to"], c.toHeader) << c.to;
+        EXPECT_TRUE(summary["header.To"].ends_with(">")) << summary["header.To"];
+        EXPECT_TRUE(summary["header.Message-Id"].ends_with(c.messageIdDomain))
+            << summary["header.Message-Id"];
+        EXPECT_EQ(summary["defects"], "0") << c.to;
         EXPECT_EQ(written.find("\nBcc:"), std::string::npos) << c.to;
+        for (char byte : written.substr(0, written.find("\r\n\r\n")))
+            ASSERT_LT(static_cast<unsigned char>(byte), 0x80) << c.from << ": 8-bit byte in the headers";
     }
+}
+
+TEST_F(WriteMessageTest, TheTextAlternativeIsTheLettersOwnText) {
+    std::string letter =
+        "<html><head><title>Letter</title><style>p {}</style></head><body>\n<p>Dear Ana,</p>\n"
+        "<p>Thank you for the <b>flowers</b>!<br>Kate</p>\n<img src=\"" +
+        dog + " \"></body></html>\n";
+    MessageSummary summary = Inspect(WriteMessage(Compose(letter), kWritten));
+    EXPECT_EQ(summary["plain"], "Dear Ana,\r\n\r\nThank you for the flowers!\r\nKate\r\n");
+    EXPECT_EQ(summary["part.0.content_type"], "text/plain");
+
+    summary = Inspect(WriteMessage(Compose("<p>Se\xF1or \x80</p>", "Hello", "windows-1252"), kWritten));
+    EXPECT_EQ(summary["part.0.content_type"], "text/plain; charset=utf-8");
+    EXPECT_EQ(summary["part.0.transfer_encoding"], "quoted-printable");
+    EXPECT_EQ(summary["plain"], "Se\xC3\xB1or \xE2\x82\xAC\r\n");
 }
 
 TEST_F(WriteMessageTest, QuotesPictureNamesAndEncodesNonAsciiOnes) {
@@ -190,7 +227,7 @@ TEST_F(WriteMessageTest, QuotesPictureNamesAndEncodesNonAsciiOnes) {
     } cases[] = {
         {"my dog.jpg", "name=\"my dog.jpg\""},
         {"say \"hi\".gif", "name=\"say \\\"hi\\\".gif\""},
-        {"\xC3\xA9t\xC3\xA9.png", "name*=utf-8''%C3%A9t%C3%A9.png"},
+        {"\xC3\xA9t\xC3\xA9.png", "name=\"=?UTF-8?b?w6l0w6kucG5n?=\""},
     };
     for (const auto& c : cases) {
         std::string path = dir.Write(c.fileName, "picture");

@@ -64,8 +64,8 @@ protected:
         // Lines that look like the end of the data or need dot-stuffing must arrive as written.
         std::string letter = "<p>Dear Ana,</p>\r\n.\r\n..\r\n.hidden\r\n<img src=\"" + dog + " \">\r\n<img src=\"" +
                              logo + " \">\r\nFrom here\r\n.\r\n";
-        LetterMessageRequest request {"ana@example.org", "me@example.org", "Hello",
-                                      dir.Write("temp0001.htm", letter), "utf-8", {}};
+        LetterMessageRequest request{
+            "ana@example.org", "me@example.org", "Hello", dir.Write("temp0001.htm", letter), "utf-8", {}, {}};
         composed = ComposeLetterMessage(request);
         message = WriteMessage(composed, 1078650303);
     }
@@ -145,6 +145,33 @@ TEST_F(TransmitMessageTest, UsesAFreshConnectionForEachAddressSoAFailureDoesNotS
     EXPECT_EQ(testing::ParseFlatJson(ReadFileBytes(Received(2) + ".json").value_or("{}"))["rcpt_tos"],
               "Ana.Example+letters@Example.ORG");
     EXPECT_FALSE(FileExists(Received(3) + ".json"));
+}
+
+// A pasted line break must not end MAIL FROM or RCPT TO and start commands of its own.
+TEST_F(TransmitMessageTest, RefusesAddressesWithControlCharactersBeforeConnecting) {
+    SmtpTestServer server({"--record", inbox});
+    const std::string smuggling =
+        "me@example.org>\r\nRCPT TO:<hidden@example.org>\r\nDATA\r\nSubject: smuggled\r\n"
+        "\r\nhidden\r\n.\r\nMAIL FROM:<me@example.org";
+    struct Case {
+        std::string from, to;
+    } cases[] = {
+        {smuggling, "ana@example.org"},
+        {"me@example.org", "ana@example.org>\r\nRCPT TO:<hidden@example.org"},
+        {"me@example.org", "ana@example.org\n"},
+        {"me@example.org\t", "ana@example.org"},
+    };
+    for (const auto& c : cases) {
+        try {
+            TransmitMessage(server.Server(), c.from, c.to, message, observer);
+            ADD_FAILURE() << "sent from " << c.from << " to " << c.to;
+        } catch (const SendError& error) {
+            EXPECT_EQ(error.kind(), Kind::Address);
+            EXPECT_NE(std::string(error.what()).find("control character"), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_EQ(observer.connected, 0);
+    EXPECT_FALSE(FileExists(Received(1) + ".json"));
 }
 
 TEST_F(TransmitMessageTest, ReportsWhatTheServerDidAsAKindAndASentence) {

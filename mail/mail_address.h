@@ -1,0 +1,28 @@
+// The From: and To: texts as a person types them: a bare address
+// ("kate@example.org") or one with a display name ("Kate Miller <kate@example.org>",
+// "\"Miller, Kate\" <kate@example.org>").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillory::mail {
+
+struct Mailbox {
+    std::string name;     // UTF-8; empty when none was given
+    std::string address;  // the bare address, without angle brackets
+};
+
+// The first mailbox the text names; nothing when it names none (an empty text, "<<<").
+std::optional<Mailbox> ParseMailbox(std::string_view text);
+
+// The address that goes to the server: the mailbox's bare address, or, when the text
+// names no mailbox, the text itself without surrounding blanks.
+std::string EnvelopeAddress(std::string_view text);
+
+// A line break, tab or other control character. Such an address must never reach the
+// server: a line break there would end the command and start another.
+bool HasControlCharacter(std::string_view text);
+
+}  // namespace quillory::mail
