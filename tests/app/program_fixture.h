@@ -24,6 +24,7 @@
 struct ShownMessage {
     QString caption;
     QString text;
+    QString detail;
 };
 
 class ProgramFixture {
@@ -31,8 +32,8 @@ public:
     explicit ProgramFixture(bool withSettings = false) {
         CopyTree(QUILLORY_SOURCE_DATA, dir.path());
         if (!withSettings) QFile::remove(dir.filePath("qlr.ini"));
-        MessageBoxes::SetResponder([this](const QString& caption, const QString& text) {
-            messages.push_back({caption, text});
+        MessageBoxes::SetDetailResponder([this](const QString& caption, const QString& text, const QString& detail) {
+            messages.push_back({caption, text, detail});
             return answer;
         });
         form1 = std::make_unique<TForm1>(dir.path());

@@ -1,6 +1,11 @@
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -10,6 +15,8 @@
 
 #include "app/email_page.h"
 #include "app/file_chooser.h"
+#include "app/picture_slot.h"
+#include "app/templates_page.h"
 #include "program_fixture.h"
 
 namespace {
@@ -31,6 +38,11 @@ public:
     QByteArray Message(int index) const {
         QFile file(inbox_.filePath(Received().value(index)));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // "mail_from" and "rcpt_tos" as the server heard them.
+    QJsonObject Envelope(int index) const {
+        QFile file(inbox_.filePath(Received().value(index).replace(".eml", ".json")));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
     }
 
 private:
@@ -58,29 +70,216 @@ void UseList(TForm1& form, const QString& path) {
     form.EmailTab->RecipListEd->ShowPath(path);
 }
 
+// Pastes into the box with Ctrl+V, as a person does; line breaks come along.
+void Paste(QLineEdit* box, const QString& text) {
+    box->clear();
+    QApplication::clipboard()->setText(text);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qWarning("cannot write %s", qPrintable(path));
+}
+
+QByteArray Sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The decoded picture parts of a message, by their file names, read with Python's
+// e-mail parser.
+QMap<QString, QByteArray> PictureHashes(const QByteArray& message) {
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c", "import email, email.policy, hashlib, sys\n"
+                        "m = email.message_from_binary_file(sys.stdin.buffer, policy=email.policy.default)\n"
+                        "for p in m.walk():\n"
+                        "    if p.get_content_maintype() == 'image':\n"
+                        "        print(p.get_filename(), hashlib.sha256(p.get_content()).hexdigest())\n"});
+    python.write(message);
+    python.closeWriteChannel();
+    python.waitForFinished(30000);
+    QMap<QString, QByteArray> hashes;
+    for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+        hashes[line.section(' ', 0, -2)] = QByteArray::fromHex(line.section(' ', -1).toLatin1());
+    return hashes;
+}
+
+// Picks `file` in the file dialog that a click on the slot opens.
+void ChoosePictureForSlot(PictureSlot* slot, const QString& file) {
+    QTimer::singleShot(0, slot, [file] {
+        QFileDialog* dialog = nullptr;
+        for (int attempt = 0; attempt < 200 && !dialog; ++attempt) {
+            dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) QTest::qWait(50);
+        }
+        if (!dialog) return;
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    slot->click();
+}
+
 } // namespace
 
 class SendMailTest : public QObject {
     Q_OBJECT
 private slots:
-    void aSingleAddressGetsTheLetterWithItsPictures() {
+    void aSingleAddressGetsTheLetterWithEveryPicture() {
         SmtpServer server({});
         ProgramFixture program;
         TForm1& form = *program.form1;
-        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        form.LoadTemplate(program.Template("ENBirthday.htm"));  // two pictures share a line
         FillEmailPage(form, server.Port());
         form.EmailTab->ToEd->setText("ann@example.org; ben@example.org");
-        form.SendMailBtnClick();
+        form.EmailTab->SendMailBtn->click();
         QCOMPARE(form.EmailTab->ToEd->text(), QString("ann@example.org"));
         QCOMPARE(server.Received().size(), 1);
         QByteArray mail = server.Message(0);
-        QVERIFY(mail.contains("To: ann@example.org\r\n"));
+        QVERIFY(mail.contains("To: <ann@example.org>\r\n"));
         QVERIFY(mail.contains("multipart/related"));
-        QVERIFY(mail.contains("Content-ID: <cak"));
-        QVERIFY(mail.contains("src=\"cid:cak") || mail.contains("src=3D\"cid:cak"));
+        QVERIFY(!mail.contains(program.dir.path().toUtf8()));  // no local path, no account name
+        QMap<QString, QByteArray> pictures = PictureHashes(mail);
+        QCOMPARE(pictures.keys(), QStringList({"balloons.png", "cake.jpg", "flower.jpg", "heart.bmp"}));
+        for (const QString& name : pictures.keys())
+            QCOMPARE(pictures[name], Sha256(FileBytes(program.Template(name))));
         QVERIFY(QFile::exists(program.dir.filePath("temp0001.htm")));
         QVERIFY(program.messages.empty());
         QVERIFY(!program.progress->isVisible());
+    }
+
+    // A sender's or recipient's name may stand before the address; the server hears the
+    // bare addresses.
+    void namesBeforeAddressesAreWrittenAsMailProgramsDo() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, server.Port());
+        form.EmailTab->FromEd->setText(QString::fromUtf8("José Pérez <jose@example.org>"));
+        form.EmailTab->ToEd->setText(QString::fromUtf8("Ann Müller <ann@example.org>"));
+        form.EmailTab->SendMailBtn->click();
+        QVERIFY(program.messages.empty());
+        QCOMPARE(server.Received().size(), 1);
+        QCOMPARE(server.Envelope(0)["mail_from"].toString(), QString("jose@example.org"));
+        QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), QString("ann@example.org"));
+        QByteArray mail = server.Message(0);
+        QVERIFY(mail.startsWith("From: =?"));
+        QVERIFY(mail.contains(" <jose@example.org>\r\n"));
+        QVERIFY(mail.contains(" <ann@example.org>\r\n"));
+        QVERIFY(mail.contains("@example.org>\r\n") && mail.contains("Message-Id: <"));
+    }
+
+    // Nothing goes out from an empty sender, and a pasted line break in an address
+    // cannot turn into commands to the server.
+    void unusableAddressesAreRefusedBeforeAnythingIsSent() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, server.Port());
+        const QString smuggling =
+            "me@example.org>\r\nRCPT TO:<hidden@example.org>\r\nDATA\r\nSubject: smuggled\r\n\r\nhidden\r\n.\r\n"
+            "MAIL FROM:<me@example.org";
+        struct Case {
+            QString from, to, sentence;
+        } cases[] = {
+            {"", "ann@example.org", "From: box"},
+            {"   ", "ann@example.org", "From: box"},
+            {smuggling, "ann@example.org", "control character"},
+            {"kate@example.org", "ann@example.org>\r\nRCPT TO:<hidden@example.org", "control character"},
+        };
+        for (const Case& c : cases) {
+            program.messages.clear();
+            Paste(form.EmailTab->FromEd, c.from);
+            Paste(form.EmailTab->ToEd, c.to);
+            QCOMPARE(form.EmailTab->FromEd->text(), c.from);
+            form.EmailTab->SendMailBtn->click();
+            QCOMPARE(program.messages.size(), size_t(1));
+            QCOMPARE(program.messages[0].caption, QString("Error"));
+            QVERIFY2(program.messages[0].text.contains(c.sentence), qPrintable(program.messages[0].text));
+            QVERIFY(program.messages[0].text.contains("othing was sent"));
+            QVERIFY(!program.progress->isVisible());
+        }
+        QCOMPARE(server.Received().size(), 0);
+
+        // In a list, such a line is reported and skipped; the others are sent.
+        program.messages.clear();
+        form.EmailTab->FromEd->setText("kate@example.org");
+        UseList(form, WriteList(program, "ann@example.org\r\nben@example.org\tRCPT TO:<hidden@example.org>\r\n"
+                                         "cara@example.org\r\n"));
+        form.EmailTab->SendMailBtn->click();
+        QCOMPARE(program.messages.size(), size_t(1));
+        QCOMPARE(program.messages[0].caption, QString("Warning"));
+        QVERIFY2(program.messages[0].text.contains("ben@example.org") &&
+                     program.messages[0].text.contains("control character"),
+                 qPrintable(program.messages[0].text));
+        QCOMPARE(server.Received().size(), 2);
+        QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), QString("ann@example.org"));
+        QCOMPARE(server.Envelope(1)["rcpt_tos"].toString(), QString("cara@example.org"));
+    }
+
+    // File names are the file system's, whatever the template's charset.
+    void accentedPictureNamesOfAWindows1252TemplateTravel() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        QVERIFY(QFile::copy(program.Template("cake.jpg"), program.Template(QString::fromUtf8("café.jpg"))));
+        QByteArray companion = FileBytes(program.Template("ENBirthday.ini"));
+        companion.replace("L1=cake.jpg", "L1=caf\xE9.jpg");  // the companion file is in Windows-1252
+        WriteBytes(program.Template("ENBirthday.ini"), companion);
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        QCOMPARE(form.TemplatesTab->Images[0]->Path(), program.Template(QString::fromUtf8("café.jpg")));
+        FillEmailPage(form, server.Port());
+        form.EmailTab->ToEd->setText("ann@example.org");
+        form.EmailTab->SendMailBtn->click();
+        QVERIFY2(program.messages.empty(), program.messages.empty() ? "" : qPrintable(program.messages[0].text));
+        QCOMPARE(server.Received().size(), 1);
+        QMap<QString, QByteArray> pictures = PictureHashes(server.Message(0));
+        QCOMPARE(pictures.value(QString::fromUtf8("café.jpg")), Sha256(FileBytes(program.Template("cake.jpg"))));
+        QVERIFY(server.Message(0).contains("name=\"=?"));  // a plain name= for older readers too
+    }
+
+    // A template can name any file the person can read; only real pictures of its own
+    // folder go out, and those the person picked.
+    void onlyPicturesOfTheTemplatesFolderOrThePersonsChoiceAreSent() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        QString secret = program.dir.filePath("id_ed25519");  // outside templates/, and a picture at that
+        QVERIFY(QFile::copy(program.Template("sun.jpg"), secret));
+        QVERIFY(QFile::link(secret, program.Template("link.jpg")));
+        QString notes = program.Template("notes.png");
+        WriteBytes(notes, "just words, no picture");
+        QString mine = program.dir.filePath("mine.png");
+        QVERIFY(QFile::copy(program.Template("logo.png"), mine));
+        QByteArray companion = FileBytes(program.Template("ENBirthday.ini"));
+        companion.replace("L1=cake.jpg", "L1=../id_ed25519").replace("L2=balloons.png", "L2=link.jpg");
+        WriteBytes(program.Template("ENBirthday.ini"), companion);
+        QByteArray page = FileBytes(program.Template("ENBirthday.htm"));
+        page.replace("</body>", "<img src=\"" + secret.toUtf8() + "\"><img src=\"" + notes.toUtf8() + "\"></body>");
+        WriteBytes(program.Template("ENBirthday.htm"), page);
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        ChoosePictureForSlot(form.TemplatesTab->Images[3], mine);
+        QCOMPARE(form.TemplatesTab->Images[3]->Path(), mine);
+        FillEmailPage(form, server.Port());
+        form.EmailTab->ToEd->setText("ann@example.org");
+        form.EmailTab->SendMailBtn->click();
+
+        QCOMPARE(program.messages.size(), size_t(1));
+        QCOMPARE(program.messages[0].caption, QString("Warning"));
+        for (const char* name : {"id_ed25519", "link.jpg", "notes.png"})
+            QVERIFY2(program.messages[0].text.contains(name), qPrintable(program.messages[0].text));
+        QCOMPARE(server.Received().size(), 1);
+        QByteArray mail = server.Message(0);
+        QMap<QString, QByteArray> pictures = PictureHashes(mail);
+        QCOMPARE(pictures.keys(), QStringList({"flower.jpg", "mine.png"}));
+        QCOMPARE(pictures["mine.png"], Sha256(FileBytes(mine)));
+        QVERIFY(!mail.contains(program.dir.path().toUtf8()));
     }
 
     void aRefusedAddressIsReportedAndTheListGoesOn() {
@@ -95,6 +294,8 @@ private slots:
         QCOMPARE(program.messages[0].caption, QString("Warning"));
         QCOMPARE(program.messages[0].text,
                  QString("Sending email failed.  Make sure you have an active internet connection."));
+        QVERIFY2(program.messages[0].detail.contains("recipient \"ben@example.org\": 550"),
+                 qPrintable(program.messages[0].detail));
         QCOMPARE(server.Received().size(), 2);
         QCOMPARE(program.progress->ProgressBar2->value(), 100);
     }
@@ -121,6 +322,14 @@ private slots:
         form.SendMailBtnClick();
         QCOMPARE(program.messages.back().text,
                  QString("Sending email failed.  Make sure you have an active internet connection."));
+        QCOMPARE(program.messages.back().detail,
+                 QString("Could not connect to the mail server \"127.0.0.1\" on port 1."));
+        form.EmailTab->ServerEd->clear();
+        form.SendMailBtnClick();
+        QCOMPARE(program.messages.back().text,
+                 QString("Sending email failed.  Make sure you have an active internet connection."));
+        QCOMPARE(program.messages.back().detail, QString("No mail server is set."));
+        form.EmailTab->ServerEd->setText("127.0.0.1");
         form.EmailTab->PortEd->setText("port");
         form.SendMailBtnClick();
         QVERIFY(program.messages.back().text.contains("ort"));
