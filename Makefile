@@ -7,7 +7,8 @@ BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
                   fonts-dejavu-core \
                   libcurl4-openssl-dev libgmime-3.0-dev libxml2-dev
 TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi matchbox-window-manager poppler-utils \
-                  python3-aiosmtpd openssl python3-xlib desktop-file-utils appstream
+                  python3-aiosmtpd openssl python3-xlib desktop-file-utils appstream \
+                  spamassassin mblaze
 # smtp-sink and smtp-source for the mail benchmark; `make test` does not need them.
 BENCH_PACKAGES := postfix
 # Two CPU hogs for `make test-under-load`.
