@@ -32,10 +32,11 @@ public:
     explicit ProgramFixture(bool withSettings = false) {
         CopyTree(QUILLORY_SOURCE_DATA, dir.path());
         if (!withSettings) QFile::remove(dir.filePath("qlr.ini"));
-        MessageBoxes::SetDetailResponder([this](const QString& caption, const QString& text, const QString& detail) {
-            messages.push_back({caption, text, detail});
-            return answer;
-        });
+        MessageBoxes::SetDetailResponder(
+            [this](const QString& caption, const QString& text, const QString& detail) {
+                messages.push_back({caption, text, detail});
+                return answer;
+            });
         form1 = std::make_unique<TForm1>(dir.path());
         form3 = std::make_unique<TForm3>();
         progress = std::make_unique<TLoadDlg>(form1.get());

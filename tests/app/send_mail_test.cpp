@@ -42,7 +42,8 @@ public:
     // "mail_from" and "rcpt_tos" as the server heard them.
     QJsonObject Envelope(int index) const {
         QFile file(inbox_.filePath(Received().value(index).replace(".eml", ".json")));
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
     }
 
 private:
@@ -80,10 +81,13 @@ void Paste(QLineEdit* box, const QString& text) {
 
 void WriteBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) qWarning("cannot write %s", qPrintable(path));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qWarning("cannot write %s", qPrintable(path));
 }
 
-QByteArray Sha256(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256); }
+QByteArray Sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
 
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
@@ -95,16 +99,18 @@ QByteArray FileBytes(const QString& path) {
 QMap<QString, QByteArray> PictureHashes(const QByteArray& message) {
     QProcess python;
     python.start("/usr/bin/python3",
-                 {"-c", "import email, email.policy, hashlib, sys\n"
-                        "m = email.message_from_binary_file(sys.stdin.buffer, policy=email.policy.default)\n"
-                        "for p in m.walk():\n"
-                        "    if p.get_content_maintype() == 'image':\n"
-                        "        print(p.get_filename(), hashlib.sha256(p.get_content()).hexdigest())\n"});
+                 {"-c",
+                  "import email, email.policy, hashlib, sys\n"
+                  "m = email.message_from_binary_file(sys.stdin.buffer, policy=email.policy.default)\n"
+                  "for p in m.walk():\n"
+                  "    if p.get_content_maintype() == 'image':\n"
+                  "        print(p.get_filename(), hashlib.sha256(p.get_content()).hexdigest())\n"});
     python.write(message);
     python.closeWriteChannel();
     python.waitForFinished(30000);
     QMap<QString, QByteArray> hashes;
-    for (const QString& line : QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+    for (const QString& line :
+         QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
         hashes[line.section(' ', 0, -2)] = QByteArray::fromHex(line.section(' ', -1).toLatin1());
     return hashes;
 }
@@ -183,7 +189,8 @@ private slots:
         form.LoadTemplate(program.Template("ENThankYou.htm"));
         FillEmailPage(form, server.Port());
         const QString smuggling =
-            "me@example.org>\r\nRCPT TO:<hidden@example.org>\r\nDATA\r\nSubject: smuggled\r\n\r\nhidden\r\n.\r\n"
+            "me@example.org>\r\nRCPT TO:<hidden@example.org>\r\nDATA\r\nSubject: "
+            "smuggled\r\n\r\nhidden\r\n.\r\n"
             "MAIL FROM:<me@example.org";
         struct Case {
             QString from, to, sentence;
@@ -210,8 +217,9 @@ private slots:
         // In a list, such a line is reported and skipped; the others are sent.
         program.messages.clear();
         form.EmailTab->FromEd->setText("kate@example.org");
-        UseList(form, WriteList(program, "ann@example.org\r\nben@example.org\tRCPT TO:<hidden@example.org>\r\n"
-                                         "cara@example.org\r\n"));
+        UseList(form, WriteList(program,
+                                "ann@example.org\r\nben@example.org\tRCPT TO:<hidden@example.org>\r\n"
+                                "cara@example.org\r\n"));
         form.EmailTab->SendMailBtn->click();
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
@@ -237,10 +245,12 @@ private slots:
         FillEmailPage(form, server.Port());
         form.EmailTab->ToEd->setText("ann@example.org");
         form.EmailTab->SendMailBtn->click();
-        QVERIFY2(program.messages.empty(), program.messages.empty() ? "" : qPrintable(program.messages[0].text));
+        QVERIFY2(program.messages.empty(),
+                 program.messages.empty() ? "" : qPrintable(program.messages[0].text));
         QCOMPARE(server.Received().size(), 1);
         QMap<QString, QByteArray> pictures = PictureHashes(server.Message(0));
-        QCOMPARE(pictures.value(QString::fromUtf8("café.jpg")), Sha256(FileBytes(program.Template("cake.jpg"))));
+        QCOMPARE(pictures.value(QString::fromUtf8("café.jpg")),
+                 Sha256(FileBytes(program.Template("cake.jpg"))));
         QVERIFY(server.Message(0).contains("name=\"=?"));  // a plain name= for older readers too
     }
 
@@ -261,7 +271,8 @@ private slots:
         companion.replace("L1=cake.jpg", "L1=../id_ed25519").replace("L2=balloons.png", "L2=link.jpg");
         WriteBytes(program.Template("ENBirthday.ini"), companion);
         QByteArray page = FileBytes(program.Template("ENBirthday.htm"));
-        page.replace("</body>", "<img src=\"" + secret.toUtf8() + "\"><img src=\"" + notes.toUtf8() + "\"></body>");
+        page.replace("</body>",
+                     "<img src=\"" + secret.toUtf8() + "\"><img src=\"" + notes.toUtf8() + "\"></body>");
         WriteBytes(program.Template("ENBirthday.htm"), page);
         form.LoadTemplate(program.Template("ENBirthday.htm"));
         ChoosePictureForSlot(form.TemplatesTab->Images[3], mine);
