@@ -125,6 +125,7 @@ bench-deps:
 
 bench: bench-deps build
 	./build/bench/bench_assemble_letter --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+	./build/bench/bench_profile_files
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_load_template 20
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_typing
 	./build/bench/mail/bench_send_letters --messages 500

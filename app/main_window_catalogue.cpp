@@ -15,9 +15,9 @@
 #include "engine/profile_file.h"
 
 namespace {
-// Catalogue rows are stored in qlr.ini as UTF-8.
-std::string RowBytes(const QString& row) { return EncodeText(row, quillory::Charset::Utf8, false); }
-QString RowText(const std::string& row) { return QString::fromUtf8(row.data(), static_cast<qsizetype>(row.size())); }
+// The catalogue holds its rows as UTF-8 text; qlr.ini keeps them in its own charset.
+std::string RowBytes(const QString& row) { return row.toStdString(); }
+QString RowText(const std::string& row) { return QString::fromStdString(row); }
 } // namespace
 
 void TForm1::ShowCatalogueRows(std::optional<size_t> select) {
@@ -45,7 +45,7 @@ std::vector<int> TForm1::CurrentColumnWidths() const {
 }
 
 void TForm1::LoadCatalogue() {
-    quillory::ProfileFile settings(LocalPath(SettingsFile()));
+    quillory::ProfileDocument settings = quillory::ProfileFile(LocalPath(SettingsFile())).Read();
     quillory::LoadCatalogue(settings, catalogue_);
     ShowCatalogueRows(catalogue_.Rows().empty() ? std::nullopt : std::optional<size_t>(0));
     std::string stored = settings.ReadString(quillory::kTemplatesSection, "ListBoxData", "");

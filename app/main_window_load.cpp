@@ -110,7 +110,14 @@ void TForm1::SaveTemplateFields(const QString& companion) {
     quillory::EntryTable entries;
     for (const EntryBox& box : AllEntryBoxes())
         entries.SetText(box.tag, EncodeText(box.edit->text(), companionCharset_, false));
-    quillory::SaveTemplateFields(LocalPath(companion), entries);
+    try {
+        quillory::SaveTemplateFields(LocalPath(companion), entries);
+    } catch (const quillory::FileError& error) {
+        // A companion file that cannot be read or written must not keep every other
+        // template from loading: say what was not kept and go on.
+        MessageBoxes::ShowWarning(this, QString::fromUtf8(error.what()) +
+                                            "\nThe entries typed for that template were not saved.");
+    }
 }
 
 void TForm1::RestoreTemplateFields(const QString& companion) {

@@ -14,12 +14,16 @@
 
 namespace {
 
-// qlr.ini is written in UTF-8; a file that is not valid UTF-8 is read as Windows-1252.
-struct SettingsText {
-    quillory::Charset charset;
-    QString Decode(const std::string& bytes) const { return DecodeText(bytes, charset); }
-    static std::string Encode(const QString& text) { return EncodeText(text, quillory::Charset::Utf8, false); }
-};
+// qlr.ini keeps the charset it was written in (UTF-8, or Windows-1252 from older
+// versions); the document reads and writes every text value in it.
+QString ReadText(const quillory::ProfileDocument& ini, std::string_view section, std::string_view key) {
+    return QString::fromStdString(ini.ReadText(section, key, ""));
+}
+
+void WriteText(quillory::ProfileDocument& ini, std::string_view section, std::string_view key,
+               const QString& text) {
+    ini.WriteText(section, key, text.toStdString());
+}
 
 QString ResolveAgainst(const QString& folder, const QString& path) {
     if (path.isEmpty() || path.startsWith('/')) return path;
@@ -34,15 +38,15 @@ void TForm1::SaveSettings() {
     if (Pc->currentIndex() == Pc->count() - 1) SelectPageByProgram(0);
     settings.Update([this](quillory::ProfileDocument& ini) {
         for (const EntryBox& box : AllEntryBoxes())
-            ini.WriteString("Fields", std::to_string(box.tag), SettingsText::Encode(box.edit->text()));
+            WriteText(ini, "Fields", std::to_string(box.tag), box.edit->text());
         for (const EntryBox& box : EmailTab->Boxes())
-            ini.WriteString("Email", std::to_string(box.tag), SettingsText::Encode(box.edit->text()));
+            WriteText(ini, "Email", std::to_string(box.tag), box.edit->text());
         ini.WriteInteger("Panel", "Active", Pc->currentIndex());
-        ini.WriteString("Templates", "last", SettingsText::Encode(CurrentTemplate));
+        WriteText(ini, "Templates", "last", CurrentTemplate);
         ini.WriteBool("Preferences", "Diagnostics", PreferencesTab->CBDiagnostic->isChecked());
         ini.WriteBool("Preferences", "Pips", PreferencesTab->CBPips->isChecked());
         ini.WriteInteger("Preferences", "Refresh", PreferencesTab->RefreshPolicy());
-        ini.WriteString("Letters", "last", SettingsText::Encode(EntryPages[2]->LetterOpenEd->FileName()));
+        WriteText(ini, "Letters", "last", EntryPages[2]->LetterOpenEd->FileName());
         ini.WriteInteger("Run", "Number", ini.ReadInteger("Run", "Number", 0) + 1);
         ini.WriteString("Templates", "ListBoxData", quillory::FormatColumnWidths(CurrentColumnWidths()));
         return true;
@@ -51,21 +55,20 @@ void TForm1::SaveSettings() {
 
 void TForm1::RestoreSettings() {
     quillory::ProfileDocument ini = quillory::ProfileFile(LocalPath(SettingsFile())).Read();
-    SettingsText text {quillory::DetectTextCharset(ini.Bytes())};
     for (const EntryBox& box : EntryPages[0]->Boxes())
-        box.edit->setText(text.Decode(ini.ReadString("Fields", std::to_string(box.tag), "")));
+        box.edit->setText(ReadText(ini, "Fields", std::to_string(box.tag)));
     for (const EntryBox& box : EmailTab->Boxes())
-        box.edit->setText(text.Decode(ini.ReadString("Email", std::to_string(box.tag), "")));
+        box.edit->setText(ReadText(ini, "Email", std::to_string(box.tag)));
     int active = ini.ReadInteger("Panel", "Active", 4);
     SelectPageByProgram(active >= 0 && active < Pc->count() ? active : 4);
-    CurrentTemplate = ResolveAgainst(ProgramDir, text.Decode(ini.ReadString("Templates", "last", "")));
+    CurrentTemplate = ResolveAgainst(ProgramDir, ReadText(ini, "Templates", "last"));
     TemplatesTab->LMDFileOpenEdit1->ShowPath(CurrentTemplate);
     PreferencesTab->CBDiagnostic->setChecked(ini.ReadBool("Preferences", "Diagnostics", false));
     PreferencesTab->CBPips->setChecked(ini.ReadBool("Preferences", "Pips", true));
     PreferencesTab->SetRefreshPolicy(ini.ReadInteger("Preferences", "Refresh", 0));
-    EntryPages[2]->LetterOpenEd->ShowPath(ResolveAgainst(ProgramDir, text.Decode(ini.ReadString("Letters", "last", ""))));
+    EntryPages[2]->LetterOpenEd->ShowPath(ResolveAgainst(ProgramDir, ReadText(ini, "Letters", "last")));
     for (int n = 0; n < 5; ++n) {
-        QString address = text.Decode(ini.ReadString("WEB", "XL" + std::to_string(n), ""));
+        QString address = ReadText(ini, "WEB", "XL" + std::to_string(n));
         XLCBox->addItem(address, address);
     }
     XLCBox->setPlaceholderText("<Web Translation Sites>");

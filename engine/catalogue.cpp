@@ -46,11 +46,10 @@ void CatalogueRows::Remove(size_t index) {
     if (index < rows_.size()) rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(index));
 }
 
-void LoadCatalogue(const ProfileFile& settings, CatalogueRows& rows) {
+void LoadCatalogue(const ProfileDocument& settings, CatalogueRows& rows) {
     rows.Clear();
-    ProfileDocument document = settings.Read();
     for (int n = 0; n < kCatalogueStoredRows; ++n) {
-        auto row = document.Find(kTemplatesSection, "MRU" + std::to_string(n));
+        auto row = settings.FindText(kTemplatesSection, "MRU" + std::to_string(n));
         if (!row || row->empty()) break;
         rows.Add(std::move(*row));
     }
@@ -61,7 +60,7 @@ void SaveCatalogue(ProfileFile& settings, const CatalogueRows& rows) {
         bool changed = document.EraseSection(kTemplatesSection);
         size_t count = std::min<size_t>(rows.Rows().size(), kCatalogueStoredRows);
         for (size_t i = 0; i < count; ++i)
-            changed |= document.WriteString(kTemplatesSection, "MRU" + std::to_string(i), rows.Rows()[i]);
+            changed |= document.WriteText(kTemplatesSection, "MRU" + std::to_string(i), rows.Rows()[i]);
         return changed;
     });
 }

@@ -1,5 +1,6 @@
 // The template catalogue: rows "file;title;info" kept sorted without regard to case,
-// stored as MRU0..MRU15 in section "Templates" of the settings file.
+// stored as MRU0..MRU15 in section "Templates" of the settings file. Rows are held as
+// UTF-8 text and stored in the settings file's own charset.
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 
 namespace quillory {
 
+class ProfileDocument;
 class ProfileFile;
 
 inline constexpr int kCatalogueStoredRows = 16;
@@ -33,7 +35,7 @@ private:
 };
 
 // Reads MRU0.. up to the first absent or empty key.
-void LoadCatalogue(const ProfileFile& settings, CatalogueRows& rows);
+void LoadCatalogue(const ProfileDocument& settings, CatalogueRows& rows);
 // Erases the section, then writes the first 16 rows.
 void SaveCatalogue(ProfileFile& settings, const CatalogueRows& rows);
 

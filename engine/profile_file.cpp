@@ -6,14 +6,15 @@
 namespace quillory {
 
 ProfileDocument ProfileFile::Read() const {
-    auto bytes = ReadFileBytes(path_);
+    auto bytes = ReadFileIfPresent(path_);
     return ProfileDocument(bytes ? std::move(*bytes) : std::string());
 }
 
 void ProfileFile::Update(const std::function<bool(ProfileDocument&)>& edit) {
+    if (!MayReplaceFile(path_)) throw ProfileWriteError(path_);
     ProfileDocument document = Read();
     if (!edit(document)) return;
-    if (!WriteFileAtomically(path_, document.Bytes())) throw ProfileWriteError(path_);
+    if (!WriteFileAtomically(path_, document.Bytes(), NewFileAccess::OwnerOnly)) throw ProfileWriteError(path_);
 }
 
 void ProfileFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {

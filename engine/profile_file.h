@@ -1,6 +1,13 @@
-// A profile (INI) file on disk. Every call opens the file afresh, so a value written is
-// seen by the very next read; every write replaces the file atomically and raises
-// ProfileWriteError ("Unable to write to <path>") when it cannot.
+// A profile (INI) file on disk. Read() and Update() read the file once and Update()
+// writes it once, so an operation that reads or writes many keys takes them through
+// one ProfileDocument; the single-key calls open the file afresh each time, so a value
+// written is seen by the very next read.
+//
+// Only a missing file reads as empty; a file that exists but cannot be read raises
+// FileReadError ("Cannot open file <path>") and is left as it is. Every write replaces
+// the file atomically and raises ProfileWriteError ("Unable to write to <path>") when it
+// cannot, also for a file without write permission. A file the program creates is
+// readable by its owner only: the settings file holds the mail server's login.
 #pragma once
 
 #include <functional>
@@ -16,7 +23,7 @@ public:
     explicit ProfileFile(std::string path) : path_(std::move(path)) {}
     const std::string& Path() const { return path_; }
 
-    // The file's current content; empty when it is missing or unreadable.
+    // The file's current content; empty when the file does not exist.
     ProfileDocument Read() const;
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {

@@ -33,13 +33,13 @@ TEST(Catalogue, StoresSixteenRowsAndReadsUpToTheFirstGap) {
     EXPECT_EQ(settings.ReadInteger("Run", "Number", 0), 3);
 
     CatalogueRows loaded;
-    LoadCatalogue(settings, loaded);
+    LoadCatalogue(settings.Read(), loaded);
     ASSERT_EQ(loaded.Rows().size(), 16u);
     EXPECT_EQ(loaded.Rows().front(), "ENa.htm;T;I");
     EXPECT_EQ(loaded.Rows().back(), "ENp.htm;T;I") << "the alphabetically last row is not stored";
 
     settings.Update([](ProfileDocument& d) { return d.WriteString("Templates", "MRU3", ""); });
-    LoadCatalogue(settings, loaded);
+    LoadCatalogue(settings.Read(), loaded);
     EXPECT_EQ(loaded.Rows().size(), 3u);
 }
 

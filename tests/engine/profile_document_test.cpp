@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/profile_document.h"
@@ -137,6 +138,90 @@ TEST(ProfileDocument, ErasesTheFirstMatchingSectionWhole) {
     EXPECT_TRUE(document.EraseSection("t"));
     EXPECT_EQ(document.Bytes(), "[a]\r\nx=1\r\n[b]\r\ny=2\r\n[t]\r\nz=3\r\n");
     EXPECT_FALSE(document.EraseSection("missing"));
+}
+
+// One document takes all reads and writes of an operation: each edit must see the
+// ones before it, whatever they did to the sections and keys.
+TEST(ProfileDocument, EditsOfOneOperationSeeEachOther) {
+    struct Step {
+        const char* section;
+        const char* key;    // nullptr: erase the section
+        const char* value;
+    };
+    struct Case {
+        const char* what;
+        const char* before;
+        std::vector<Step> steps;
+        const char* after;
+    } cases[] = {
+        {"a key added, then written again", "[a]\r\n", {{"a", "k", "1"}, {"A", "K", "2"}}, "[a]\r\nk=2\r\n"},
+        {"a section added, then given a second key", "x=0", {{"b", "x", "1"}, {"B", "y", "2"}},
+         "x=0\r\n[b]\r\nx=1\r\ny=2\r\n"},
+        {"keys added above trailing blank lines", "[a]\r\nx=1\r\n\r\n\r\n[b]", {{"a", "k", "1"}, {"a", "j", "2"}},
+         "[a]\r\nx=1\r\nk=1\r\nj=2\r\n\r\n\r\n[b]"},
+        {"after erasing the first of two sections the second one serves",
+         "[a]\r\nz=1\r\n[b]\r\n[a]\r\nz=3\r\n", {{"a", nullptr, nullptr}, {"a", "z", "4"}, {"a", "n", "5"}},
+         "[b]\r\n[a]\r\nz=4\r\nn=5\r\n"},
+        {"an erased section comes back at the end", "[a]\r\nk=1\r\n[b]\r\nj=2",
+         {{"a", nullptr, nullptr}, {"a", "k", "3"}}, "[b]\r\nj=2\r\n[a]\r\nk=3\r\n"},
+        {"a rewritten key keeps its place among later additions", "[a]\r\n  k = old\r\nm=1\r\n",
+         {{"a", "k", "new"}, {"a", "n", "2"}, {"a", "k", "newer"}}, "[a]\r\n  k=newer\r\nm=1\r\nn=2\r\n"},
+    };
+    for (const auto& c : cases) {
+        ProfileDocument document(c.before);
+        for (const Step& step : c.steps) {
+            if (!step.key) {
+                document.EraseSection(step.section);
+                continue;
+            }
+            document.WriteString(step.section, step.key, step.value);
+            EXPECT_EQ(document.ReadString(step.section, step.key, "missing"), step.value) << c.what;
+        }
+        EXPECT_EQ(document.Bytes(), c.after) << c.what;
+    }
+}
+
+TEST(ProfileDocument, ManyKeysInOneSectionStayFindable) {
+    std::string bytes = "[Big]\r\n";
+    for (int n = 0; n < 5000; ++n) bytes += "Key" + std::to_string(n) + "=" + std::to_string(n) + "\r\n";
+    bytes += "KEY17=duplicate\r\n";
+    ProfileDocument document(bytes);
+    EXPECT_EQ(document.ReadInteger("big", "key4999", -1), 4999);
+    EXPECT_EQ(document.ReadString("big", "key17", ""), "17") << "the first of two keys wins";
+    for (int n = 0; n < 5000; ++n) document.WriteInteger("Big", "New" + std::to_string(n), n);
+    document.WriteString("Big", "Key2500", "changed");
+    for (int n = 0; n < 5000; n += 499) {
+        EXPECT_EQ(document.ReadInteger("Big", "new" + std::to_string(n), -1), n);
+        EXPECT_EQ(document.ReadInteger("Big", "key" + std::to_string(n), -1), n == 2500 ? -1 : n);
+    }
+    EXPECT_NE(document.Bytes().find("\r\nKey2500=changed\r\nKey2501=2501\r\n"), std::string::npos);
+    EXPECT_NE(document.Bytes().find("\r\nKEY17=duplicate\r\nNew0=0\r\nNew1=1\r\n"), std::string::npos);
+    EXPECT_TRUE(document.Bytes().ends_with("\r\nNew4999=4999\r\n"));
+}
+
+// Values are text in the file's own charset: an old Windows-1252 file stays so, and is
+// turned into UTF-8 as a whole the first time a text needs it.
+TEST(ProfileDocument, TextKeepsTheCharsetOfTheFile) {
+    ProfileDocument old("[Fields]\r\n1101=Jos\xE9\r\n[Templates]\r\nMRU0=ENBeta.htm;Cumplea\xF1os;ni\xF1o\r\n");
+    EXPECT_EQ(old.TextCharset(), Charset::Windows1252);
+    EXPECT_EQ(old.ReadText("Fields", "1101", ""), "Jos\xC3\xA9");
+    EXPECT_EQ(old.FindText("Templates", "MRU0"), "ENBeta.htm;Cumplea\xC3\xB1os;ni\xC3\xB1o");
+    EXPECT_FALSE(old.WriteText("Fields", "1101", "Jos\xC3\xA9")) << "the same text is the same bytes";
+    EXPECT_TRUE(old.WriteText("Fields", "1102", "5 \xE2\x82\xAC \xC5\x93uvre"));  // € and œ are Windows-1252
+    EXPECT_EQ(old.Bytes(),
+              "[Fields]\r\n1101=Jos\xE9\r\n1102=5 \x80 \x9Cuvre\r\n[Templates]\r\nMRU0=ENBeta.htm;Cumplea\xF1os;ni\xF1o\r\n");
+
+    EXPECT_TRUE(old.WriteText("Fields", "1103", "\xC5\x81\xC3\xB3""d\xC5\xBA"));  // Łódź has no Windows-1252 form
+    EXPECT_EQ(old.TextCharset(), Charset::Utf8);
+    EXPECT_EQ(old.Bytes(), "[Fields]\r\n1101=Jos\xC3\xA9\r\n1102=5 \xE2\x82\xAC \xC5\x93uvre\r\n"
+                           "1103=\xC5\x81\xC3\xB3""d\xC5\xBA\r\n[Templates]\r\nMRU0=ENBeta.htm;Cumplea\xC3\xB1os;ni\xC3\xB1o\r\n");
+    ProfileDocument reread(old.Bytes());
+    EXPECT_EQ(reread.ReadText("Fields", "1101", ""), "Jos\xC3\xA9");
+    EXPECT_FALSE(reread.WriteText("Fields", "1103", "\xC5\x81\xC3\xB3""d\xC5\xBA"));
+
+    ProfileDocument marked("\xEF\xBB\xBF[s]\r\nk=\xE9\r\n");
+    marked.WriteText("s", "j", "\xE2\x98\x83");
+    EXPECT_EQ(marked.Bytes(), "\xEF\xBB\xBF[s]\r\nk=\xC3\xA9\r\nj=\xE2\x98\x83\r\n") << "the byte-order mark stays";
 }
 
 TEST(ProfileFile, WritesAtomicallyAndReportsFailure) {
