@@ -186,6 +186,7 @@ private slots:
         form.Pc->setCurrentIndex(3);
         form.TemplatesTab->LMDFileOpenEdit1->ShowPath(program.Template("ENBirthday.htm"));
         QTest::mouseClick(form.TemplatesTab->LoadTemplateBtn, Qt::LeftButton);
+        QVERIFY(!program.messages.empty());
         QCOMPARE(program.messages.back().text, "Unable to write to " + ini);
         QCOMPARE(ReadAll(ini), QByteArray("[Run]\r\nNumber=6\r\n"));
 
