@@ -129,8 +129,11 @@ QStringList ProgramFolders::CopyDeliveredFiles() const {
         else
             give = last->second != now && QFileInfo::exists(copy) && HashOf(copy) == last->second;
         if (!give) continue;
-        if (CopyWhole(original, copy))
+        if (CopyWhole(original, copy)) {
+            // The settings file comes to hold the mail server's login: the person's alone.
+            if (copy == settingsFile) QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner);
             given[relative] = now;
+        }
         else
             failures << QString("Cannot copy %1 to %2.").arg(original, copy);
     }

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "app/email_page.h"
+#include "app/program_folders.h"
 #include "app/file_chooser.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"
@@ -175,6 +176,23 @@ private slots:
         LaterRun later(program.dir.path());
         QVERIFY(later.form.close());
         QCOMPARE(ModeOf(program.dir.filePath("qlr.ini")), mode_t(0600));  // it holds the server login
+    }
+
+    void theFirstSettingsFileOfAnInstalledCopyIsPrivate() {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("usr/bin"));
+        QVERIFY(QDir(root.path()).mkpath("usr/share/quillory/help"));
+        WriteAll(root.filePath("usr/share/quillory/qlr.ini"), "[Panel]\r\nActive=0\r\n");
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", root.filePath("home").toUtf8());
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+        qunsetenv("XDG_CACHE_HOME");
+        ProgramFolders folders = ProgramFolders::ForProgramIn(root.filePath("usr/bin"));
+        QVERIFY(folders.CopyDeliveredFiles().isEmpty());
+        qputenv("HOME", home);
+        QCOMPARE(ReadAll(folders.settingsFile), QByteArray("[Panel]\r\nActive=0\r\n"));
+        QCOMPARE(ModeOf(folders.settingsFile), mode_t(0600));
     }
 
     void readOnlyFilesAreNotReplaced() {
