@@ -175,7 +175,7 @@ private slots:
         big += "<p id=last>the end</p></body></html>";
         WriteFile(program.Template("ENThankYou.htm"), big);
         program.form1->LoadTemplate(program.Template("ENThankYou.htm"));
-        program.WaitForNewest();
+        QVERIFY(program.WaitForNewest());
         QCOMPARE(program.Evaluate("document.getElementById('last').innerText").toString(), QString("the end"));
 
         WriteFile(program.Template("ENThankYou.htm"), QByteArray("<p>before</p>\0<p>after</p>", 26));

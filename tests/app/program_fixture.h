@@ -55,16 +55,16 @@ public:
 
     QString Template(const QString& name) const { return dir.filePath("templates/" + name); }
 
-    // Waits until the pane has loaded the newest content handed to it.
-    void WaitForNewest() {
-        QString wanted = QString("v=%1").arg(form1->CppWebBrowser1->ShownSequence());
+    // Waits until the pane has loaded the newest content handed to it; false when it did
+    // not within the failure limit.
+    bool WaitForNewest() {
         QDeadlineTimer deadline(kWaitMs);
         while (!deadline.hasExpired()) {
-            QString state = Evaluate("location.href + ' ' + document.readyState").toString();
-            if (state.contains(wanted) && state.endsWith("complete")) return;
+            QString newest = QString("?v=%1 complete").arg(form1->CppWebBrowser1->ShownSequence());
+            if (Evaluate("location.href + ' ' + document.readyState").toString().endsWith(newest)) return true;
             QTest::qWait(50);
         }
-        qWarning("the pane did not show its newest content in time");
+        return false;
     }
 
     // The text the pane shows once its newest content has loaded.

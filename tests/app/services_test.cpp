@@ -170,7 +170,7 @@ private slots:
         ProgramFixture program;
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENBusiness.htm"));
-        program.WaitForNewest();
+        QVERIFY(program.WaitForNewest());
         auto shown = [&] { return form.CppWebBrowser1->ShownSequence(); };
 
         QLineEdit* box = Box(form, 1103);
@@ -209,7 +209,7 @@ private slots:
         form.LoadTemplate(program.Template("ENBusiness.htm"));
         Box(form, 1101)->clear();
         form.RefreshPreview();
-        program.WaitForNewest();
+        QVERIFY(program.WaitForNewest());
         QVERIFY(program.Evaluate("document.body.innerHTML").toString().contains("<font color=\"blue\">|</font>"));
 
         QString pdf = program.dir.filePath("letter.pdf");
