@@ -30,10 +30,6 @@ public slots:
     void BitBtn2Click();
     void BitBtn1Click();
 
-protected:
-    // Escape closes the window the ordinary way, with its questions.
-    void reject() override { close(); }
-
 private:
     void AddRow();
     void DeleteSelectedRows();

@@ -38,6 +38,7 @@ void SaveScreenshotOnceShown(TForm1& window, const QString& file) {
 void ConnectLetterEditor(TForm1& form1, TForm10& form10) {
     form10.SetLetterChooser([&form1] { return form1.EntryPages[2]->LetterOpenEd->FileName(); });
     form10.SetMainRefreshAction(form1.RefreshA1);
+    form1.AllowQuit = [&form10] { return form10.AllowQuit(); };
     QObject::connect(form1.EntryPages[2]->BitBtn1, &QPushButton::clicked, &form10, [&form1, &form10] {
         QString letter = form1.EntryPages[2]->LetterOpenEd->FileName();
         if (!letter.isEmpty() && QFileInfo(letter).isFile()) {
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
     form1.AttachWindows(&form3, &loadDlg, &form4, &form10);
     ConnectLetterEditor(form1, form10);
     ConnectRecipientListEditor(form1, form4);
+    // The program ends when the main window closes, whichever other windows are open.
+    app.setQuitOnLastWindowClosed(false);
+    QObject::connect(&form1, &TForm1::closedForGood, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (QString file = qEnvironmentVariable("QUILLORY_SCREENSHOT"); !file.isEmpty())
         SaveScreenshotOnceShown(form1, file);
     // Without a window manager nothing maximizes the window, so it takes the screen itself.

@@ -297,17 +297,29 @@ void TForm1::LanguageButtonClick(int languageIndex) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // FormCloseQuery: the settings go to qlr.ini; a failure keeps the window open.
+    event->ignore();
+    if (sending_) {
+        // The send stops as Cancel stops it; the window closes once it has.
+        closeWhenSendEnds_ = true;
+        listCancelled_ = true;
+        CancelTransfer();
+        return;
+    }
+    closeWhenSendEnds_ = false;
+    // Unsaved text in the letter editor or the recipient list editor brings their question.
+    if (AllowQuit && !AllowQuit()) return;
+    if (Form4 && !Form4->close()) return;
+    // FormCloseQuery: the settings go to qlr.ini. When they cannot, the person decides.
     try {
         SaveSettings();
     } catch (const std::exception& error) {
-        MessageBoxes::ShowError(this, QString::fromUtf8(error.what()));
-        event->ignore();
-        return;
+        QString text = QString::fromUtf8(error.what()) +
+                       "\n\nThe settings of this session could not be saved. Close Quillory anyway, or cancel to go "
+                       "back?";
+        if (!MessageBoxes::AskCloseOrCancel(this, "Error", text)) return;
     }
-    if (Form3) Form3->close();
-    if (Form4) Form4->close();
-    if (Form10) Form10->hide();
-    if (LoadDlg) LoadDlg->hide();
+    for (QWidget* window : std::initializer_list<QWidget*> {Form3, Form4, Form10, LoadDlg})
+        if (window) window->hide();
     event->accept();
+    emit closedForGood();
 }

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -94,6 +95,8 @@ public:
     TLoadDlg* LoadDlg = nullptr;
     QWidget* Form4 = nullptr;
     QWidget* Form10 = nullptr;
+    // Asked before the program ends, after a send has stopped; false keeps it running.
+    std::function<bool()> AllowQuit;
 
     std::vector<EntryBox> AllEntryBoxes() const;
     EntryBox* FindEntryBox(int page, int tag);
@@ -118,6 +121,10 @@ public slots:
     void RadioGroup1Click(int item);
     // Stops the transfer in progress, if any (the progress dialog's Cancel).
     void CancelTransfer();
+
+signals:
+    // The window has closed for good: the program ends.
+    void closedForGood();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -160,6 +167,7 @@ private:
     bool sending_ = false;
     bool listCancelled_ = false;
     QStringList reportedLeftOut_;  // pictures left out of the messages of the current send
+    bool closeWhenSendEnds_ = false;
     class TransferThread* activeTransfer_ = nullptr;
     quillory::Charset companionCharset_ = quillory::Charset::Utf8;
     quillory::CatalogueRows catalogue_;

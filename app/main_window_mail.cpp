@@ -20,11 +20,13 @@
 #include "app/transfer_thread.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
+#include "engine/profile_file.h"
 #include "engine/recipient_list.h"
 #include "mail/letter_message.h"
 #include "mail/mail_address.h"
 #include "mail/message_writer.h"
 #include "mail/send_error.h"
+#include "mail/smtp_connection_plan.h"
 
 using quillory::mail::SendError;
 
@@ -40,6 +42,7 @@ bool HasOwnExplanation(SendError::Kind kind) {
     case SendError::Kind::InsecureLogin:
     case SendError::Kind::InvalidPort:
     case SendError::Kind::Address:
+    case SendError::Kind::TimedOut:
         return true;
     default:
         return false;
@@ -72,6 +75,15 @@ QString ControlCharacterInRecipient(const QString& address) {
 
 bool DecodesAsPicture(std::string_view bytes) {
     return !QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).isNull();
+}
+
+// The time limits of the settings file; the usual ones when it cannot be read.
+quillory::mail::TimeLimits SettingsTimeLimits(const QString& file) {
+    try {
+        return quillory::mail::ReadTimeLimits(quillory::ProfileFile(LocalPath(file)).Read());
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace
@@ -124,6 +136,8 @@ void TForm1::SendMailBtnClick() {
     LoadDlg->hide();
     EmailTab->SendMailBtn->setEnabled(true);
     sending_ = false;
+    // A close asked for during the send happens now that it has stopped.
+    if (closeWhenSendEnds_) QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TForm1::SendToRecipientList() {
@@ -201,6 +215,7 @@ void TForm1::TransmitMessage(const quillory::mail::LetterMessage& message) {
     server.port = EmailTab->PortEd->text().toStdString();
     server.user = EncodeText(EmailTab->UserEd->text(), quillory::Charset::Utf8, false);
     server.password = EncodeText(EmailTab->PassEd->text(), quillory::Charset::Utf8, false);
+    server.limits = SettingsTimeLimits(SettingsFile());
 
     TransferThread transfer;
     activeTransfer_ = &transfer;
@@ -225,6 +240,7 @@ void TForm1::TransmitMessage(const quillory::mail::LetterMessage& message) {
         qWarning("Sending to %s failed: %s", message.to.c_str(), error.what());
         if (error.kind() == SendError::Kind::Cancelled) listCancelled_ = true;
         LoadDlg->hide();
+        if (closeWhenSendEnds_) return;  // stopped by a close, which no report delays
         if (HasOwnExplanation(error.kind()))
             MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
         else

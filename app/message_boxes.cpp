@@ -50,6 +50,16 @@ bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
            QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text) {
+    return Ask(parent, QMessageBox::Question, caption, text,
+               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+}
+
+bool AskCloseOrCancel(QWidget* parent, const QString& caption, const QString& text) {
+    return Ask(parent, QMessageBox::Warning, caption, text, QMessageBox::Close | QMessageBox::Cancel) ==
+           QMessageBox::Close;
+}
+
 void SetDetailResponder(DetailResponder responder) {
     CurrentResponder() = std::move(responder);
 }

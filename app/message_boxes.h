@@ -19,6 +19,10 @@ void ShowMessage(QWidget* parent, const QString& text);
 // True for OK / Yes.
 bool AskOkCancel(QWidget* parent, const QString& caption, const QString& text);
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
+// Yes, No or Cancel.
+QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text);
+// True for Close.
+bool AskCloseOrCancel(QWidget* parent, const QString& caption, const QString& text);
 
 // When set, boxes are not shown: the responder gets caption and text and returns the
 // button pressed.

@@ -24,3 +24,15 @@ void TransferThread::Run(const std::function<void(quillory::mail::TransferObserv
 void TransferThread::Connected() { emit connected(); }
 
 void TransferThread::Sent(std::size_t bytes) { emit sent(static_cast<qulonglong>(bytes)); }
+
+void TransferThread::CancelAvailable(std::function<void()> cancelNow) {
+    std::lock_guard lock(mutex_);
+    cancelNow_ = std::move(cancelNow);
+    if (cancel_) cancelNow_();  // a Cancel that came before the connection
+}
+
+void TransferThread::RequestCancel() {
+    std::lock_guard lock(mutex_);
+    cancel_ = true;
+    if (cancelNow_) cancelNow_();
+}

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "mail/smtp_transport.h"
@@ -17,12 +18,14 @@ public:
     // Runs `transfer` (which gets this object as its observer) and returns once it ended;
     // rethrows what it threw.
     void Run(const std::function<void(quillory::mail::TransferObserver&)>& transfer);
-    void RequestCancel() { cancel_ = true; }
+    // Ends the transfer at once: its connection is cut, whatever it waits for.
+    void RequestCancel();
 
     // Called on the worker thread.
     void Connected() override;
     void Sent(std::size_t bytes) override;
     bool CancelRequested() override { return cancel_; }
+    void CancelAvailable(std::function<void()> cancelNow) override;
 
 signals:
     // Delivered on the user-interface thread.
@@ -31,4 +34,6 @@ signals:
 
 private:
     std::atomic<bool> cancel_ {false};
+    std::mutex mutex_;
+    std::function<void()> cancelNow_;
 };

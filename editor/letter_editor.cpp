@@ -228,6 +228,7 @@ void TForm10::FileNew10Execute() {
         MessageBoxes::AskYesNo(this, "Save", "Do you want to save the current file?"))
         FileSaveAs10Execute();
     Memo10->clear();
+    Memo10->document()->setModified(false);
     CurrentFile.clear();
     charset_ = quillory::Charset::Utf8;
     Refresh1Execute();
@@ -263,6 +264,7 @@ void TForm10::LoadLetter(const QString& path) {
     for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
     charset_ = quillory::DetectTextCharset(joined);
     Memo10->setPlainText(DecodeText(joined, charset_));
+    Memo10->document()->setModified(false);
     CurrentFile = path;
 }
 
@@ -270,23 +272,42 @@ void TForm10::SaveLetter(const QString& path) {
     std::vector<std::string> lines;
     for (const QString& line : Lines(Memo10->toPlainText())) lines.push_back(EncodeText(line, charset_, true));
     quillory::SaveLetterBody(LocalPath(path), lines);
+    Memo10->document()->setModified(false);
+}
+
+bool TForm10::SaveForClose() {
+    if (!quillory::FileExists(LocalPath(CurrentFile))) return FileSaveAs10Execute();
+    try {
+        SaveLetter(CurrentFile);
+    } catch (const quillory::FileError& error) {
+        MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
+        return false;
+    }
+    return true;
 }
 
 void TForm10::closeEvent(QCloseEvent* event) {
     if (MessageBoxes::AskYesNo(this, "Save", "Do you want to save this file?")) {
-        if (quillory::FileExists(LocalPath(CurrentFile))) {
-            try {
-                SaveLetter(CurrentFile);
-            } catch (const quillory::FileError& error) {
-                MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
-                event->ignore();
-                return;
-            }
-        } else {
-            FileSaveAs10Execute();
+        // A file that cannot be written keeps the window open; a cancelled Save As does not.
+        if (!SaveForClose() && quillory::FileExists(LocalPath(CurrentFile))) {
+            event->ignore();
+            return;
         }
+    } else {
+        Memo10->document()->setModified(false);  // the person chose not to keep this text in a file
     }
     event->accept();  // the window hides; text and CurrentFile stay for the next showing
+}
+
+bool TForm10::AllowQuit() {
+    if (!Memo10->document()->isModified()) return true;
+    if (isHidden()) show();
+    raise();
+    switch (MessageBoxes::AskYesNoCancel(this, "Save", "Do you want to save this file?")) {
+    case QMessageBox::Yes: return SaveForClose();
+    case QMessageBox::No: return true;
+    default: return false;
+    }
 }
 
 void TForm10::changeEvent(QEvent* event) {

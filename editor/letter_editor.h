@@ -33,6 +33,9 @@ public:
     void LoadLetter(const QString& path);
     // Writes the text to a file (FileCreateError when it cannot be written).
     void SaveLetter(const QString& path);
+    // Before the program ends: text that is in no file yet brings the closing question,
+    // with Cancel to go back. False when the program should keep running.
+    bool AllowQuit();
     QString CurrentFile;
     QString LettersFolder() const { return programDir_ + "/letters"; }
     QString PreviewPage() const;
@@ -67,6 +70,9 @@ private:
     void InsertWithoutUndo(const QString& text, int caretFromEnd);
     std::optional<quillory::FontChoice> AskFont();
     QString AskSaveFile();
+    // Saves into CurrentFile, or through Save As when it names no file; false when
+    // nothing was written.
+    bool SaveForClose();
 
     QString programDir_;
     QString helpFolder_ = programDir_ + "/help";

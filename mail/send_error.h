@@ -12,6 +12,7 @@ public:
     enum class Kind {
         Cancelled,       // the observer asked to stop
         Connection,      // no such server, refused, lost, or no server name at all
+        TimedOut,        // a step took longer than its time limit
         Refused,         // the server answered a sender, recipient or the message with 4xx/5xx
         Authentication,  // user name or password not accepted
         Tls,             // certificate not verified or no secure connection possible

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <charconv>
+#include <utility>
 
 #include "engine/text_util.h"
 #include "mail/send_error.h"
@@ -60,6 +61,16 @@ bool IsLoopbackHost(std::string_view host) {
     if (::inet_pton(AF_INET6, name.c_str(), &v6) == 1)
         return IN6_IS_ADDR_LOOPBACK(&v6) || (IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127);
     return false;
+}
+
+TimeLimits ReadTimeLimits(const ProfileDocument& settings) {
+    TimeLimits limits;
+    for (auto [key, seconds] : {std::pair {"Connect", &limits.connect}, std::pair {"Reply", &limits.reply},
+                                std::pair {"Message", &limits.message}}) {
+        int value = settings.ReadInteger("SMTP time limits", key, 0);
+        if (value >= 1) *seconds = value;
+    }
+    return limits;
 }
 
 ConnectionPlan PlanConnection(const SmtpServer& server) {

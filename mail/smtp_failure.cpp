@@ -1,5 +1,7 @@
 #include "mail/smtp_failure.h"
 
+#include <algorithm>
+
 namespace quillory::mail {
 
 namespace {
@@ -28,6 +30,31 @@ SendError Refusal(const TransferFailure& f) {
     return {Kind::Refused, WithReply("The server refused the " + f.lastCommand + " command", reply)};
 }
 
+std::string Seconds(int seconds) { return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"); }
+
+SendError TimedOut(const TransferFailure& f) {
+    std::string server = "the mail server \"" + f.host + "\"";
+    const TimeLimits& limits = f.limits;
+    switch (f.step) {
+    case TransferStep::Connecting:
+        return {Kind::TimedOut, "No connection to " + server + " could be made within " +
+                                    Seconds(std::min(limits.connect, limits.reply)) + "."};
+    case TransferStep::Commands:
+        return {Kind::TimedOut, "The mail server \"" + f.host + "\" did not answer the " +
+                                    (f.lastCommand.empty() ? std::string("last") : f.lastCommand) +
+                                    " command within " + Seconds(limits.reply) + "."};
+    case TransferStep::Confirming:
+        if (limits.reply < limits.message)
+            return {Kind::TimedOut, "The mail server \"" + f.host + "\" did not confirm the message within " +
+                                        Seconds(limits.reply) + "."};
+        [[fallthrough]];
+    case TransferStep::Message:
+        break;
+    }
+    return {Kind::TimedOut,
+            "Sending the message to " + server + " made no progress for " + Seconds(limits.message) + "."};
+}
+
 } // namespace
 
 SendError DescribeFailure(const TransferFailure& f) {
@@ -35,6 +62,8 @@ SendError DescribeFailure(const TransferFailure& f) {
     switch (f.code) {
     case CURLE_ABORTED_BY_CALLBACK:
         return {Kind::Cancelled, "Sending was cancelled."};
+    case CURLE_OPERATION_TIMEDOUT:
+        return TimedOut(f);
     case CURLE_COULDNT_RESOLVE_HOST:
         return {Kind::Connection, "The mail server \"" + f.host + "\" could not be found."};
     case CURLE_COULDNT_CONNECT:
@@ -68,7 +97,6 @@ SendError DescribeFailure(const TransferFailure& f) {
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_REMOTE_ACCESS_DENIED:
     case CURLE_PARTIAL_FILE:
-    case CURLE_OPERATION_TIMEDOUT:
         return {Kind::Connection, "The connection to " + server + " was lost."};
     default:
         return {Kind::Other, WithDetail(std::string("Sending failed: ") + curl_easy_strerror(f.code) + ".",

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "mail/mail_address.h"
+#include "mail/connection_cutter.h"
 #include "mail/send_error.h"
 #include "mail/smtp_connection_plan.h"
 #include "mail/smtp_failure.h"
@@ -45,6 +46,7 @@ public:
     static size_t Read(char* buffer, size_t size, size_t count, void* self) {
         auto& transfer = *static_cast<Transfer*>(self);
         size_t n = std::min(size * count, transfer.message_.size() - transfer.readOffset_);
+        transfer.step_ = n > 0 ? TransferStep::Message : TransferStep::Confirming;
         std::memcpy(buffer, transfer.message_.data() + transfer.readOffset_, n);
         transfer.readOffset_ += n;
         return n;
@@ -64,6 +66,7 @@ public:
     // Called once the connection is ready for MAIL FROM.
     static int Ready(void* self, char*, char*, int, int) {
         auto& transfer = *static_cast<Transfer*>(self);
+        transfer.step_ = TransferStep::Commands;
         return transfer.Guarded([&] {
             transfer.observer_.Connected();
             return !transfer.observer_.CancelRequested();
@@ -115,6 +118,7 @@ public:
 
     const std::string& LastCommand() const { return lastCommand_; }
     const std::string& LastReply() const { return lastReply_; }
+    TransferStep Step() const { return step_; }
 
 private:
     void AddReplyLines(std::string_view text) {
@@ -139,6 +143,7 @@ private:
     std::string lastReply_;
     bool replyComplete_ = false;
     bool quitting_ = false;
+    TransferStep step_ = TransferStep::Connecting;
     std::exception_ptr exception_;
 };
 
@@ -165,6 +170,7 @@ void TransmitMessage(const SmtpServer& server, const std::string& from, const st
                                 "so nothing was sent.");
     ConnectionPlan plan = PlanConnection(server);
     InitialiseCurlOnce();
+    auto cutter = std::make_shared<ConnectionCutter>();  // outlives the handle, which closes through it
     std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
     if (!easy) throw SendError(SendError::Kind::Other, "Sending failed: libcurl could not be started.");
     CURL* curl = easy.get();
@@ -184,10 +190,13 @@ void TransmitMessage(const SmtpServer& server, const std::string& from, const st
         curl_easy_setopt(curl, CURLOPT_USERNAME, server.user.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, server.password.c_str());
     }
-    // libcurl cannot switch its connect and reply time-outs off; 24 days is as good.
-    // The program waits for a silent server until the user cancels.
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(INT_MAX));
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(INT_MAX / 1000));
+    auto seconds = [](int limit) { return static_cast<long>(std::clamp(limit, 1, INT_MAX / 1000)); };
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, seconds(server.limits.connect) * 1000);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(server.limits.reply));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);  // bytes a second, while the message goes out
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds(server.limits.message));
+    ConnectionCutter::Attach(curl, cutter);
+    observer.CancelAvailable([cutter] { cutter->Cut(); });
 
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
@@ -213,9 +222,10 @@ void TransmitMessage(const SmtpServer& server, const std::string& from, const st
         transfer.ReportSent(message.size());
         return;
     }
+    if (cutter->WasCut()) code = CURLE_ABORTED_BY_CALLBACK;
     throw DescribeFailure({code, plan.host, plan.port, from, to,
                            plan.encryption == Encryption::Required, transfer.LastCommand(), transfer.LastReply(),
-                           curlDetail});
+                           curlDetail, transfer.Step(), server.limits});
 }
 
 } // namespace quillory::mail

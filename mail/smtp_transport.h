@@ -3,9 +3,18 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace quillory::mail {
+
+// How long each step of a transfer may take, in seconds, before it fails with
+// SendError of kind TimedOut. The defaults are those of common mail programs.
+struct TimeLimits {
+    int connect = 60;   // from connecting until the server is ready for the sender
+    int reply = 300;    // the server's reply to each command after that
+    int message = 180;  // the message upload standing still, its final reply included
+};
 
 struct SmtpServer {
     std::string host;
@@ -13,6 +22,7 @@ struct SmtpServer {
     std::string user;  // empty: no login
     std::string password;
     std::string caFile;  // certificates to trust instead of the system's (for tests)
+    TimeLimits limits {};
 };
 
 class TransferObserver {
@@ -26,12 +36,15 @@ public:
     // Asked about once a second at the least, also while the server is silent; true
     // ends the call with SendError of kind Cancelled.
     virtual bool CancelRequested() { return false; }
+    // At the start of the call: a function that ends it at once (SendError of kind
+    // Cancelled), callable from any thread and harmless once the call has returned.
+    virtual void CancelAvailable(std::function<void()> cancelNow) { (void)cancelNow; }
 };
 
 // Connects, sends `message` (as WriteMessage makes it) from `from` to `to` and
 // disconnects: one connection per call, nothing kept between calls. The addresses go
-// to the server exactly as given. There is no time-out: a silent server is waited for
-// until the observer cancels. Throws SendError.
+// to the server exactly as given. Each step is limited by `server.limits`. Throws
+// SendError.
 void TransmitMessage(const SmtpServer& server, const std::string& from, const std::string& to,
                      const std::string& message, TransferObserver& observer);
 

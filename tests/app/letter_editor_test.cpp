@@ -153,6 +153,41 @@ private slots:
         QVERIFY(editor.form.CurrentFile.isEmpty());
     }
 
+    void quittingAsksOnlyAboutTextThatIsInNoFile_data() {
+        QTest::addColumn<QMessageBox::StandardButton>("answer");
+        QTest::addColumn<bool>("quits");
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("save") << QMessageBox::Yes << true << QByteArray("unsaved words\r\n");
+        QTest::newRow("discard") << QMessageBox::No << true << QByteArray("old\r\n");
+        QTest::newRow("go back") << QMessageBox::Cancel << false << QByteArray("old\r\n");
+    }
+    void quittingAsksOnlyAboutTextThatIsInNoFile() {
+        QFETCH(QMessageBox::StandardButton, answer);
+        QFETCH(bool, quits);
+        QFETCH(QByteArray, file);
+        Editor editor;
+        QString path = editor.dir.filePath("letters/mine.txt");
+        WriteAll(path, "old\r\n");
+        editor.form.LoadLetter(path);
+        QVERIFY(editor.form.AllowQuit());  // just loaded: nothing to ask
+        editor.form.Memo10->selectAll();
+        editor.Type("unsaved words");
+        editor.form.hide();  // a hidden editor holds its text as well
+        editor.answer = answer;
+        QCOMPARE(editor.form.AllowQuit(), quits);
+        QCOMPARE(editor.questions, QStringList {"Save: Do you want to save this file?"});
+        QCOMPARE(ReadAll(path), file);
+        QCOMPARE(editor.Text(), QString("unsaved words"));
+        QVERIFY(editor.form.isVisible());  // the question shows what it is about
+
+        // Saved, or declined at the editor's own close: the next quit asks nothing.
+        editor.answer = QMessageBox::No;
+        QVERIFY(editor.form.close());
+        editor.questions.clear();
+        QVERIFY(editor.form.AllowQuit());
+        QVERIFY(editor.questions.isEmpty());
+    }
+
     void previewShowsTheSourceAsAPage() {
         Editor editor;
         editor.form.Memo10->setPlainText("<p id=x>Hello <b>there</b></p>");

@@ -379,6 +379,23 @@ private slots:
         QCOMPARE(program.progress->Edit1->text(), QString("Sending email....1/2"));
         QVERIFY(form.EmailTab->SendMailBtn->isEnabled());
     }
+
+    void aTimeLimitOfTheSettingsFileEndsTheWaitWithItsOwnSentence() {
+        SmtpServer server({"--silent"});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, server.Port());
+        form.EmailTab->ToEd->setText("ann@example.org");
+        QFile settings(form.SettingsFile());
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write("[SMTP time limits]\r\nConnect=1\r\n");
+        settings.close();
+        form.SendMailBtnClick();
+        QCOMPARE(program.messages.size(), size_t(1));
+        QCOMPARE(program.messages[0].text,
+                 QString("No connection to the mail server \"127.0.0.1\" could be made within 1 second."));
+    }
 };
 
 int main(int argc, char** argv) {

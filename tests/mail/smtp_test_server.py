@@ -12,6 +12,8 @@ Each flag makes it misbehave in one way, or records what arrives:
   --refuse-message         answer the message (after the final dot) with 554
   --close-during-data      read part of the message, then close the connection
   --silent                 accept connections and never say a word
+  --hold-reply STEP        keep a connection waiting for a minute before answering
+                           STEP: RCPT (the recipient) or END (the message's final dot)
   --auth USER:PASSWORD     require AUTH PLAIN or LOGIN with these (allowed without
                            TLS: the server only listens on loopback)
   --tls-cert F --tls-key K offer STARTTLS with this certificate
@@ -30,20 +32,25 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Recorder:
-    def __init__(self, folder, refused_recipient, refuse_message):
+    def __init__(self, folder, refused_recipient, refuse_message, hold_reply=None):
         self.folder = folder
+        self.hold_reply = hold_reply
         self.refused_recipient = refused_recipient
         self.refuse_message = refuse_message
         # Numbering goes on from messages already there, left by an earlier server.
         self.count = len([n for n in os.listdir(folder) if n.endswith(".eml")]) if folder else 0
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if self.hold_reply == "RCPT":
+            await asyncio.sleep(60)
         if self.refused_recipient is not None and address == self.refused_recipient:
             return "550 5.1.1 <%s>: Recipient address rejected: no such user" % address
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        if self.hold_reply == "END":
+            await asyncio.sleep(60)
         if self.refuse_message:
             return "554 5.6.0 Message content rejected"
         if self.folder:
@@ -97,7 +104,7 @@ async def serve_silently():
 
 
 async def serve_smtp(options):
-    handler = Recorder(options.record, options.refuse_recipient, options.refuse_message)
+    handler = Recorder(options.record, options.refuse_recipient, options.refuse_message, options.hold_reply)
     settings = {"hostname": "localhost", "ident": "quillory test server"}
     if options.auth:
         settings.update(auth_required=True, auth_require_tls=False,
@@ -122,6 +129,7 @@ async def main():
     parser.add_argument("--refuse-message", action="store_true")
     parser.add_argument("--close-during-data", action="store_true")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--hold-reply", choices=["RCPT", "END"])
     parser.add_argument("--auth")
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")

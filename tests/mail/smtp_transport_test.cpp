@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -14,11 +15,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/file_io.h"
 #include "mail/message_writer.h"
 #include "mail/send_error.h"
+#include "mail/smtp_connection_plan.h"
 #include "mail/smtp_transport.h"
 #include "message_summary.h"
 #include "smtp_test_server.h"
@@ -313,6 +316,79 @@ TEST_F(TransmitMessageTest, AnObserversExceptionStopsSendingAndReachesTheCaller)
     SmtpTestServer server({"--record", inbox});
     EXPECT_THROW(TransmitMessage(server.Server(), "me@example.org", "ana@example.org", message, throwing),
                  std::logic_error);
+}
+
+} // namespace
+} // namespace quillory::mail
+
+namespace quillory::mail {
+namespace {
+
+// Hands the transfer's immediate cancel to the test thread; never cancels by itself.
+class CancelNowObserver : public TransferObserver {
+public:
+    void Sent(std::size_t bytes) override { sent = bytes; }
+    void CancelAvailable(std::function<void()> cancelNow) override { handed.set_value(std::move(cancelNow)); }
+
+    std::atomic<std::size_t> sent {0};
+    std::promise<std::function<void()>> handed;
+};
+
+TEST_F(TransmitMessageTest, EachStepHasATimeLimitWithItsOwnSentence) {
+    struct Case {
+        std::vector<std::string> flags;
+        TimeLimits limits;
+        std::string sentence;
+    };
+    const Case cases[] = {
+        {{"--silent"}, {1, 300, 180}, "No connection to the mail server \"127.0.0.1\" could be made within 1 second."},
+        {{"--hold-reply", "RCPT"}, {60, 2, 180},
+         "The mail server \"127.0.0.1\" did not answer the RCPT command within 2 seconds."},
+        {{"--hold-reply", "END"}, {60, 2, 180},
+         "The mail server \"127.0.0.1\" did not confirm the message within 2 seconds."},
+        {{"--hold-reply", "END"}, {60, 300, 2},
+         "Sending the message to the mail server \"127.0.0.1\" made no progress for 2 seconds."},
+    };
+    for (const Case& c : cases) {
+        SmtpTestServer server(c.flags);
+        SmtpServer settings = server.Server();
+        settings.limits = c.limits;
+        SendError error = ExpectFailure(settings, "ana@example.org", Kind::TimedOut);
+        EXPECT_EQ(error.what(), c.sentence);
+    }
+}
+
+TEST_F(TransmitMessageTest, CancelCutsTheConnectionWhileTheServerSitsOnTheMessage) {
+    SmtpTestServer server({"--hold-reply", "END"});
+    CancelNowObserver watcher;
+    auto handed = watcher.handed.get_future();
+    auto sending = std::async(std::launch::async, [&] {
+        TransmitMessage(server.Server(), "me@example.org", "ana@example.org", message, watcher);
+    });
+    ASSERT_EQ(handed.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    std::function<void()> cancelNow = handed.get();
+    for (int wait = 0; wait < 400 && watcher.sent < message.size(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(watcher.sent, message.size()) << "the message went out; the server now holds its reply for a minute";
+    cancelNow();
+    // A generous guard, not a timing goal: without the cut the call would wait a minute.
+    ASSERT_EQ(sending.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the cut was not honoured";
+    try {
+        sending.get();
+        FAIL() << "sending succeeded";
+    } catch (const SendError& e) {
+        EXPECT_EQ(e.kind(), Kind::Cancelled) << e.what();
+    }
+    cancelNow();  // harmless once the call has returned
+}
+
+TEST(TimeLimitsTest, ComeFromTheSettingsFileWithTheUsualOnesForTheRest) {
+    TimeLimits read = ReadTimeLimits(ProfileDocument("[SMTP time limits]\r\nConnect=15\r\nReply=0\r\nMessage=x\r\n"));
+    EXPECT_EQ(read.connect, 15);
+    EXPECT_EQ(read.reply, 300);
+    EXPECT_EQ(read.message, 180);
+    TimeLimits none = ReadTimeLimits(ProfileDocument());
+    EXPECT_EQ(none.connect, 60);
 }
 
 } // namespace
