@@ -129,6 +129,7 @@ bench: bench-deps build
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_load_template 20
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_typing
 	./build/bench/mail/bench_send_letters --messages 500
+	./build/bench/mail/bench_cancel
 
 fuzz-deps:
 	$(call install_missing,$(FUZZ_PACKAGES))
