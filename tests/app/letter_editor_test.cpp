@@ -2,10 +2,12 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/browser_pane.h"
+#include "wait_limit.h"
 #include "app/message_boxes.h"
 #include "editor/letter_editor.h"
 
@@ -186,6 +188,30 @@ private slots:
         editor.questions.clear();
         QVERIFY(editor.form.AllowQuit());
         QVERIFY(editor.questions.isEmpty());
+    }
+
+    // A letter with a picture written into it as a data: address is megabytes long.
+    void aBigLetterOpensTimeAfterTime() {
+        Editor editor;
+        QString path = editor.dir.filePath("letters/big.txt");
+        QByteArray picture(4500000, Qt::Uninitialized);
+        for (int i = 0; i < picture.size(); ++i) picture[i] = char(i * 7919 % 251);  // no repeating pattern
+        picture = picture.toBase64();
+        WriteAll(path, "<p>Dear friend,</p>\r\n<p><img src=\"data:image/png;base64," + picture + "\"></p>\r\n");
+        editor.form.hide();
+        editor.answer = QMessageBox::No;
+        QSignalSpy loaded(editor.form.CppWebBrowser10, &QWebEngineView::loadFinished);
+        for (int round = 0; round < 10; ++round) {
+            // As the main window's Edit button opens it.
+            editor.form.LoadLetter(path);
+            editor.form.show();
+            editor.form.raise();
+            editor.form.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+            QTRY_VERIFY_LONG(loaded.count() > round);
+            QVERIFY(editor.form.close());
+        }
+        QVERIFY(editor.Text().contains(QString::fromLatin1(picture)));
     }
 
     void previewShowsTheSourceAsAPage() {
