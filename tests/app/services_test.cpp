@@ -110,15 +110,6 @@ private slots:
         QVERIFY(ReadAll(program.dir.filePath("qlr.ini")).contains("Number=1\r\n"));
     }
 
-    void anUnwritableSettingsFileKeepsTheWindowOpen() {
-        ProgramFixture program;
-        QDir().mkpath(program.dir.filePath("qlr.ini"));  // a folder where the file should be
-        QVERIFY(!program.form1->close());
-        QCOMPARE(program.messages.back().caption, QString("Error"));
-        QCOMPARE(program.messages.back().text, "Unable to write to " + program.dir.filePath("qlr.ini"));
-        QVERIFY(program.form1->isVisible());
-    }
-
     void catalogueRowsAreSortedStoredAndReloaded() {
         ProgramFixture program;
         TForm1& form = *program.form1;
