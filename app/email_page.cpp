@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/file_chooser.h"
+#include "app/password_store.h"
 
 EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout;
@@ -22,6 +23,7 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     SubjectEd = AddBox(grid, 6, 0, 508, "SubjectEd", "Subject");
     grid->addWidget(SubjectEd, 7, 0, 1, 2);
     PassEd->setEchoMode(QLineEdit::Password);
+    PasswordStore = new MailPasswordStore(ServerEd, UserEd, PassEd, this);
     PortEd->setPlaceholderText("25");
     PortEd->setInputMethodHints(Qt::ImhDigitsOnly);
 

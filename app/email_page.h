@@ -8,6 +8,7 @@
 #include "app/entry_page.h"
 
 class FileChooser;
+class MailPasswordStore;
 class QButtonGroup;
 class QPushButton;
 class QRadioButton;
@@ -26,6 +27,8 @@ public:
     FileChooser* RecipListEd;
     QPushButton* RecipEdBtn;
     QPushButton* SendMailBtn;
+    // Keeps the Password box's text in the desktop's secret store.
+    MailPasswordStore* PasswordStore;
 
 private:
     QLineEdit* AddBox(class QGridLayout* grid, int row, int column, int tag, const QString& name,

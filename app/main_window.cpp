@@ -80,6 +80,13 @@ TForm1::TForm1(const QString& programDir, QWidget* parent) : QMainWindow(parent)
     CppWebBrowser1 = new BrowserPane;
     CppWebBrowser1->setObjectName("CppWebBrowser1");
     CppWebBrowser1->setAccessibleName("Letter preview");
+    CppWebBrowser1->SetReadablePaths(ProgramReadablePaths(ProgramDir));
+    // The letter shows the pictures of the four slots, wherever the person took them from.
+    CppWebBrowser1->SetLetterPictures([this] {
+        QStringList paths;
+        for (const PictureSlot* slot : TemplatesTab->Images) paths << slot->Path();
+        return paths;
+    });
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(top);
     splitter->addWidget(CppWebBrowser1);

@@ -7,6 +7,7 @@
 #include "app/email_page.h"
 #include "app/file_chooser.h"
 #include "app/main_window.h"
+#include "app/password_store.h"
 #include "app/preferences_page.h"
 #include "app/templates_page.h"
 #include "app/text_codec.h"
@@ -39,8 +40,10 @@ void TForm1::SaveSettings() {
     settings.Update([this](quillory::ProfileDocument& ini) {
         for (const EntryBox& box : AllEntryBoxes())
             WriteText(ini, "Fields", std::to_string(box.tag), box.edit->text());
+        const bool passwordInStore = EmailTab->PasswordStore->Keep();
         for (const EntryBox& box : EmailTab->Boxes())
             WriteText(ini, "Email", std::to_string(box.tag), box.edit->text());
+        if (passwordInStore) WriteText(ini, "Email", "503", QString());
         ini.WriteInteger("Panel", "Active", Pc->currentIndex());
         WriteText(ini, "Templates", "last", CurrentTemplate);
         ini.WriteBool("Preferences", "Diagnostics", PreferencesTab->CBDiagnostic->isChecked());
@@ -59,6 +62,7 @@ void TForm1::RestoreSettings() {
         box.edit->setText(ReadText(ini, "Fields", std::to_string(box.tag)));
     for (const EntryBox& box : EmailTab->Boxes())
         box.edit->setText(ReadText(ini, "Email", std::to_string(box.tag)));
+    EmailTab->PasswordStore->Restore(SettingsFile());
     int active = ini.ReadInteger("Panel", "Active", 4);
     SelectPageByProgram(active >= 0 && active < Pc->count() ? active : 4);
     CurrentTemplate = ResolveAgainst(ProgramDir, ReadText(ini, "Templates", "last"));

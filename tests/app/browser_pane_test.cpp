@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/browser_pane.h"
+#include "loopback_listener.h"
 #include "page_script.h"
 
 namespace {
@@ -17,6 +18,34 @@ QVariant Evaluate(BrowserPane& pane, const QString& script) { return EvaluateInP
 bool WaitForLoad(BrowserPane& pane) {
     QSignalSpy finished(&pane, &QWebEngineView::loadFinished);
     return finished.wait(kWaitMs) && finished.last().at(0).toBool();
+}
+
+QString SavePicture(const QString& path, int width) {
+    QImage picture(width, 10, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    picture.save(path);
+    return path;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+// The hostile letter with its blanks filled in.
+QString HostileLetter(const QString& listener, const QString& outside, const QString& templates,
+                      const QString& chosen) {
+    QFile file(QUILLORY_SOURCE_DATA "/../tests/app/hostile_letter.htm");
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll())
+        .replace("%L", listener)
+        .replace("%S", outside)
+        .replace("%T", templates)
+        .replace("%C", chosen);
+}
+
+int PictureWidth(BrowserPane& pane, const QString& id) {
+    return Evaluate(pane, QString("document.getElementById('%1').naturalWidth").arg(id)).toInt();
 }
 
 } // namespace
@@ -34,6 +63,7 @@ private slots:
         BrowserPane pane;
         pane.resize(600, 400);
         pane.show();
+        pane.SetLetterPictures([path] { return QStringList {path}; });
         QByteArray html = "<html><body><p id=t>se\xF1or gar\xE7on \x80</p><img id=i src=\"" +
                           path.toUtf8() + " \"></body></html>";
         pane.ShowInBrowser(html, quillory::Charset::Windows1252);
@@ -61,6 +91,90 @@ private slots:
                                   QString("29"), kWaitMs);
         QTest::qWait(500);
         QCOMPARE(Evaluate(pane, "document.getElementById('n').innerText").toString(), QString("29"));
+    }
+
+    // Shown from memory and as a local file, the hostile letter shows its own pictures
+    // and nothing else: the listener hears nothing and no byte of the outside folder
+    // reaches the page.
+    void aLetterReachesNoFileAndNoListener_data() {
+        QTest::addColumn<bool>("asLocalFile");
+        QTest::newRow("letter") << false;
+        QTest::newRow("help page") << true;
+    }
+    void aLetterReachesNoFileAndNoListener() {
+        QFETCH(bool, asLocalFile);
+        LoopbackListener listener;
+        QTemporaryDir program, outside, elsewhere;
+        QDir(program.path()).mkdir("templates");
+        SavePicture(program.filePath("templates/ok.png"), 30);
+        QString chosen = SavePicture(elsewhere.filePath("chosen.png"), 20);
+        SavePicture(outside.filePath("picture.png"), 50);
+        WriteFile(outside.filePath("secret.txt"), "TOPSECRET");
+        WriteFile(outside.filePath("secret.html"), "<p>TOPSECRET</p>");
+        WriteFile(outside.filePath("style.css"), "body { background: red }");
+        QString letter = HostileLetter(listener.Address(), outside.path(), program.filePath("templates"), chosen);
+        QVERIFY(letter.contains("<script>"));
+
+        BrowserPane pane;
+        pane.resize(800, 600);
+        pane.show();
+        pane.SetReadablePaths(ProgramReadablePaths(program.path()));
+        pane.SetLetterPictures([chosen] { return QStringList {chosen}; });
+        if (asLocalFile) {
+            WriteFile(program.filePath("templates/hostile.htm"), letter.toUtf8());
+            pane.ShowLocalFile(program.filePath("templates/hostile.htm"));
+        } else {
+            pane.ShowInBrowser(letter.toUtf8(), quillory::Charset::Utf8);
+        }
+        QVERIFY(WaitForLoad(pane));
+        QTRY_COMPARE_LONG(PictureWidth(pane, "templatePicture"), 30);
+        QTRY_COMPARE_LONG(PictureWidth(pane, "chosenPicture"), 20);
+        // What a script or the refresh tag would send goes out within a moment of loading.
+        QTest::qWait(3000);
+        QCOMPARE(listener.Connections(), 0);
+        QCOMPARE(listener.Received(), QByteArray());
+        QCOMPARE(Evaluate(pane, "document.getElementById('mark').textContent").toString(), QString("letter"));
+        for (const char* id : {"file", "pathPicture", "schemePicture"}) QCOMPARE(PictureWidth(pane, id), 0);
+        QCOMPARE(Evaluate(pane, "getComputedStyle(document.body).backgroundColor").toString(),
+                 QString("rgba(0, 0, 0, 0)"));
+        QString frame = Evaluate(pane, "document.getElementById('pathFrame').contentDocument.documentElement.outerHTML")
+                            .toString();
+        QVERIFY2(!frame.contains("TOPSECRET"), qPrintable(frame));
+        QVERIFY(!Evaluate(pane, "document.documentElement.outerHTML").toString().contains("TOPSECRET"));
+        QVERIFY(pane.url().scheme() == BrowserPane::kScheme);
+    }
+
+    // A web page runs its scripts as in a browser, but gets nothing through the letter
+    // scheme, not even a picture the letter may show.
+    void aWebPageRunsButCannotReadLetters() {
+        QTemporaryDir program;
+        QDir(program.path()).mkdir("templates");
+        QString picture = SavePicture(program.filePath("templates/ok.png"), 30);
+        BrowserPane pane;
+        pane.SetReadablePaths(ProgramReadablePaths(program.path()));
+        pane.ShowInBrowser("<html><body><p>the letter</p></body></html>", quillory::Charset::Utf8);
+        QVERIFY(WaitForLoad(pane));
+        QString letterAddress = pane.url().toString(QUrl::RemoveQuery);
+        QString pictureAddress = letterAddress + picture.mid(1);
+
+        LoopbackListener site;
+        site.SetPage(QString("<html><body><img id=\"picture\" src=\"%1\"><script>\n"
+                             "document.title = \"ran\";\n"
+                             "fetch(\"%2\").then(r => r.text()).then(t => document.title = \"read \" + t,\n"
+                             "  () => document.title = \"refused\");\n"
+                             "</script></body></html>")
+                         .arg(pictureAddress, letterAddress)
+                         .toUtf8());
+        pane.NavigateBrowser(QUrl("http://" + site.Address() + "/"));
+        QVERIFY(WaitForLoad(pane));
+        QTRY_COMPARE_LONG(pane.title(), QString("refused"));
+        QCOMPARE(PictureWidth(pane, "picture"), 0);
+
+        pane.ShowInBrowser("<html><body><p id=back>back</p><script>document.title = 'ran';</script></body></html>",
+                           quillory::Charset::Utf8);
+        QVERIFY(WaitForLoad(pane));
+        QCOMPARE(Evaluate(pane, "document.getElementById('back').textContent + document.title").toString(),
+                 QString("back"));
     }
 
     void refusesNewWindows() {
