@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "app/browser_pane.h"
+#include "hostile_letter.h"
 #include "loopback_listener.h"
 #include "page_script.h"
 
@@ -18,30 +19,6 @@ QVariant Evaluate(BrowserPane& pane, const QString& script) { return EvaluateInP
 bool WaitForLoad(BrowserPane& pane) {
     QSignalSpy finished(&pane, &QWebEngineView::loadFinished);
     return finished.wait(kWaitMs) && finished.last().at(0).toBool();
-}
-
-QString SavePicture(const QString& path, int width) {
-    QImage picture(width, 10, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    picture.save(path);
-    return path;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
-}
-
-// The hostile letter with its blanks filled in.
-QString HostileLetter(const QString& listener, const QString& outside, const QString& templates,
-                      const QString& chosen) {
-    QFile file(QUILLORY_SOURCE_DATA "/../tests/app/hostile_letter.htm");
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(file.readAll())
-        .replace("%L", listener)
-        .replace("%S", outside)
-        .replace("%T", templates)
-        .replace("%C", chosen);
 }
 
 int PictureWidth(BrowserPane& pane, const QString& id) {
