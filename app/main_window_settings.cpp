@@ -37,10 +37,11 @@ void TForm1::SaveSettings() {
     quillory::ProfileFile settings(LocalPath(SettingsFile()));
     // Everything goes to the file in one replacement, so a failure leaves it whole.
     if (Pc->currentIndex() == Pc->count() - 1) SelectPageByProgram(0);
-    settings.Update([this](quillory::ProfileDocument& ini) {
+    // The store is asked first: its wait must not fall between reading and writing the file.
+    const bool passwordInStore = EmailTab->PasswordStore->Keep();
+    settings.Update([this, passwordInStore](quillory::ProfileDocument& ini) {
         for (const EntryBox& box : AllEntryBoxes())
             WriteText(ini, "Fields", std::to_string(box.tag), box.edit->text());
-        const bool passwordInStore = EmailTab->PasswordStore->Keep();
         for (const EntryBox& box : EmailTab->Boxes())
             WriteText(ini, "Email", std::to_string(box.tag), box.edit->text());
         if (passwordInStore) WriteText(ini, "Email", "503", QString());
