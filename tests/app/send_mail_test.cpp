@@ -77,7 +77,7 @@ QMap<QString, QByteArray> PictureHashes(const QByteArray& message) {
                   "        print(p.get_filename(), hashlib.sha256(p.get_content()).hexdigest())\n"});
     python.write(message);
     python.closeWriteChannel();
-    python.waitForFinished(30000);
+    python.waitForFinished(kWaitMs);
     QMap<QString, QByteArray> hashes;
     for (const QString& line :
          QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))

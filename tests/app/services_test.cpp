@@ -210,7 +210,7 @@ private slots:
         QVERIFY(form.SaveLetterAsPdf(pdf));
         QProcess text;
         text.start("pdftotext", {pdf, "-"});
-        QVERIFY(text.waitForFinished(30000));
+        QVERIFY(text.waitForFinished(kWaitMs));
         QString printed = QString::fromUtf8(text.readAllStandardOutput());
         QVERIFY2(printed.contains("Acme Printing Ltd"), qPrintable(printed));
         QVERIFY(!printed.contains("|"));

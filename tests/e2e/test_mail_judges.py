@@ -26,7 +26,7 @@ SPAM_SCORE_LIMIT = 3.0
 def send_every_template(folder, inbox, port):
     program = Program(folder, keep_settings=True)
     try:
-        program.find("frame", "Quillory Template [ENBirthday.htm]", timeout=30)
+        program.find("frame", "Quillory Template [ENBirthday.htm]")
         program.select_tab("Email")
         program.set_text(program.find("text", "Server address"), "127.0.0.1")
         program.set_text(program.find("text", "Port"), port)
@@ -47,7 +47,7 @@ def send_every_template(folder, inbox, port):
                 progress = program.find("dialog", "Progress")
                 wait_for(lambda: (len(received(inbox)) == len(sent) + 1 and
                                   not progress.getState().contains(pyatspi.STATE_SHOWING)) or alert_text(program),
-                         f"{name} sent", 60)
+                         f"{name} sent")
                 check(alert_text(program) is None, f"{name}: no message box: {alert_text(program)!r}")
                 sent.append(name)
         return sent, program.folder
@@ -65,7 +65,7 @@ def choose_language(program, button, name):
         return
     box = program.find("check box", button).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2, "b1c")
-    wait_for(frame, name, 30)
+    wait_for(frame, name)
 
 
 def alert_text(program):
