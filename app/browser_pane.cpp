@@ -90,12 +90,13 @@ public:
             Reply(job, pane.contentType_, pane.html_);
             return;
         }
-        QFile file(url.path());
-        if (!pane.MayRead(url.path()) || !file.open(QIODevice::ReadOnly)) {
+        const QString path = url.path(QUrl::FullyDecoded);  // "a%23b.jpg" is the file a#b.jpg
+        QFile file(path);
+        if (!pane.MayRead(path) || !file.open(QIODevice::ReadOnly)) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }
-        Reply(job, QMimeDatabase().mimeTypeForFile(url.path()).name().toLatin1(), file.readAll());
+        Reply(job, QMimeDatabase().mimeTypeForFile(path).name().toLatin1(), file.readAll());
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <limits>
 
 #include "app/file_chooser.h"
 
@@ -46,7 +47,9 @@ EntryBox EntryPage::AddBox(int tag, const QString& name, const QString& caption)
     box.tag = tag;
     box.label = new QLabel(this);
     box.label->setObjectName(name + "Label");
+    box.label->setTextFormat(Qt::PlainText);  // a caption's "<b>" is text, not markup
     box.edit = new QLineEdit(this);
+    box.edit->setMaxLength(std::numeric_limits<int>::max());  // stored texts are never cut
     box.edit->setObjectName(name);
     box.edit->setProperty("tag", tag);
     box.label->setBuddy(box.edit);

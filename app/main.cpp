@@ -93,10 +93,11 @@ int main(int argc, char** argv) {
     // The program ends when the main window closes, whichever other windows are open.
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(&form1, &TForm1::closedForGood, &app, &QCoreApplication::quit, Qt::QueuedConnection);
-    if (QString file = qEnvironmentVariable("QUILLORY_SCREENSHOT"); !file.isEmpty())
+    if (QString file = qEnvironmentVariable("QUILLORY_SCREENSHOT"); !file.isEmpty()) {
         SaveScreenshotOnceShown(form1, file);
-    // Without a window manager nothing maximizes the window, so it takes the screen itself.
-    if (QScreen* screen = form1.screen()) form1.setGeometry(screen->availableGeometry());
+        // Without a window manager nothing maximizes the window, so it takes the screen itself.
+        if (QScreen* screen = form1.screen()) form1.setGeometry(screen->availableGeometry());
+    }
     form1.showMaximized();
     QTimer::singleShot(0, &form1, [&form1, copyFailures] {
         form1.activateWindow();

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -17,6 +18,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <memory>
+#include <utility>
 
 #include "app/browser_pane.h"
 #include "app/diagnostics_window.h"
@@ -49,7 +52,10 @@ QToolButton* ToolButton(const QString& name, const QString& caption, const QStri
 TForm1::TForm1(const QString& programDir, QWidget* parent) : QMainWindow(parent) {
     setObjectName("TForm1");
     setWindowTitle("Quillory");
+    // Restored, the window is 739 x 529 and centred on the desktop.
     resize(739, 529);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
     Folders = programDir.isEmpty() ? ProgramFolders::OfThisProgram() : ProgramFolders::Beside(programDir);
     ProgramDir = Folders.data;
     DeliveredDir = Folders.delivered;
@@ -207,7 +213,17 @@ void TForm1::BuildToolbars(QVBoxLayout* layout) {
         languages->addWidget(button);
     }
     LanguageButtons->setExclusive(true);
-    connect(LanguageButtons, &QButtonGroup::idClicked, this, &TForm1::LanguageButtonClick);
+    // A button pressed down by a click, a key or an accessible Toggle action loads its
+    // language; a click on the button already down loads the template again.
+    auto pressedWhileDown = std::make_shared<bool>(false);
+    connect(LanguageButtons, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked && id != LanguageIndex) LanguageButtonClick(id);
+    });
+    connect(LanguageButtons, &QButtonGroup::idPressed, this,
+            [this, pressedWhileDown](int id) { *pressedWhileDown = LanguageButtons->checkedId() == id; });
+    connect(LanguageButtons, &QButtonGroup::idClicked, this, [this, pressedWhileDown](int id) {
+        if (std::exchange(*pressedWhileDown, false)) LanguageButtonClick(id);
+    });
     layout->addWidget(main);
     layout->addWidget(languages);
 }
@@ -215,14 +231,18 @@ void TForm1::BuildToolbars(QVBoxLayout* layout) {
 void TForm1::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar1");
-    const int widths[] = {350, 200, 0};
+    // Panels 350, 200 and 50 pixels wide; the last one also takes what the window has left.
+    const int widths[] = {350, 200, 50};
     for (int i = 0; i < 3; ++i) {
         auto* panel = new QLabel;
         panel->setObjectName(QString("StatusPanel%1").arg(i));
         panel->setAccessibleName(i == 0 ? "Status" : i == 1 ? "Status panel 1" : "Clock");
-        panel->setMinimumWidth(widths[i]);
+        if (i < 2)
+            panel->setFixedWidth(widths[i]);
+        else
+            panel->setMinimumWidth(widths[i]);
         panel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bar->addWidget(panel, i == 0 ? 1 : 0);
+        bar->addWidget(panel, i == 2 ? 1 : 0);
         StatusPanels[static_cast<size_t>(i)] = panel;
     }
 }

@@ -58,8 +58,9 @@ public:
 
     void LoadTemplate(const QString& path);
     void RefreshPreview();
-    // The letter as it stands now, bytes in the template's charset.
-    std::string AssembleCurrentLetter(bool insertionMarks);
+    // The letter as it stands now, bytes in the template's charset. For the pane, picture
+    // paths are written as the URL paths they are read as there ("a#b.jpg" as "a%23b.jpg").
+    std::string AssembleCurrentLetter(bool insertionMarks, bool forPane = true);
     void SetStatusText(const QString& text);
     void LogLine(const QString& text);
     void SaveSettings();

@@ -96,9 +96,29 @@ void TForm1::LoadVariant(const QString& variantPath) {
     LoadDlg->hide();
 }
 
-std::string TForm1::AssembleCurrentLetter(bool insertionMarks) {
+namespace {
+
+// The pane reads a picture's path as a URL path: "%", "#" and "?" in a file name would
+// start an escape, a fragment or a query there, so they are written escaped.
+class PaneLetterSources : public WindowLetterSources {
+public:
+    using WindowLetterSources::WindowLetterSources;
+    quillory::PictureSlotInfo PictureSlot(int slot) const override {
+        quillory::PictureSlotInfo info = WindowLetterSources::PictureSlot(slot);
+        std::string escaped;
+        for (char c : info.path) escaped += c == '%' ? "%25" : c == '#' ? "%23" : c == '?' ? "%3F" : std::string(1, c);
+        info.path = std::move(escaped);
+        return info;
+    }
+};
+
+} // namespace
+
+std::string TForm1::AssembleCurrentLetter(bool insertionMarks, bool forPane) {
     if (!WorkingTemplate) return {};
-    WindowLetterSources sources(*this);
+    WindowLetterSources windowSources(*this);
+    PaneLetterSources paneSources(*this);
+    const quillory::LetterSources& sources = forPane ? paneSources : windowSources;
     std::string letter;
     quillory::AssembleLetter(*WorkingTemplate, letter,
                              {Form3->Substitutions().List(), sources, insertionMarks, Maxima});
@@ -164,7 +184,10 @@ void TForm1::ApplyFieldVisibility() {
             box.label->setVisible(visible);
             box.edit->setVisible(visible);
         }
-        Pc->setTabVisible(page, !Pc->tabText(page).contains("Unused"));
+        // A hidden page is also disabled, so Ctrl+Tab and assistive technology skip it.
+        bool used = !Pc->tabText(page).contains("Unused");
+        Pc->setTabVisible(page, used);
+        Pc->setTabEnabled(page, used);
     }
 }
 

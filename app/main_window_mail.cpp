@@ -90,7 +90,10 @@ quillory::mail::TimeLimits SettingsTimeLimits(const QString& file) {
 
 void TForm1::WireEmailPage() {
     connect(EmailTab->SendMailBtn, &QPushButton::clicked, this, &TForm1::SendMailBtnClick);
-    connect(EmailTab->RadioGroup1, &QButtonGroup::idClicked, this, &TForm1::RadioGroup1Click);
+    // A choice by click, key or accessible Toggle action.
+    connect(EmailTab->RadioGroup1, &QButtonGroup::idToggled, this, [this](int item, bool checked) {
+        if (checked) RadioGroup1Click(item);
+    });
     connect(EmailTab->RecipListEd, &FileChooser::browseRequested, this, [this] {
         QString chosen = QFileDialog::getOpenFileName(this, "Choose a recipient list", ProgramDir + "/db",
                                                       "Recipient Lists (*.rcl *.txt);;Text Files (*.txt);;All Files (*)",
@@ -173,7 +176,7 @@ void TForm1::SendToRecipientList() {
 
 void TForm1::SendLetterTo(const QString& address) {
     // The letter without insertion marks, kept in the mail letter file.
-    std::string letter = AssembleCurrentLetter(false);
+    std::string letter = AssembleCurrentLetter(false, false);
     LoadDlg->ReportProgress(10, 0);
     QString letterFile = MailLetterFile();
     if (!quillory::WriteFileAtomically(LocalPath(letterFile), letter))

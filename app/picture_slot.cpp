@@ -21,6 +21,9 @@ void PictureSlot::SetPath(const QString& path, bool chosenByPerson) {
 
 bool PictureSlot::LoadPicture(const QString& file) {
     QImageReader reader(file);
+    // Pictures are sized and shown upright, as a phone's portrait photo is meant to be
+    // seen and as the pane draws it: turned by the orientation stored with it.
+    reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull()) return false;
     picture_ = image;

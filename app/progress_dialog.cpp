@@ -2,11 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 TLoadDlg::TLoadDlg(QWidget* parent)
@@ -47,7 +51,15 @@ TLoadDlg::TLoadDlg(QWidget* parent)
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
     layout->addWidget(ProgressBar1);
     layout->addWidget(ProgressBar2);
-    setFixedSize(std::max(323, sizeHint().width()), std::max(130, sizeHint().height()));
+    // A small window: 323 x 130 pixels, lines without frames and thin bars.
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(2);
+    for (auto* line : {Edit1, Edit2}) line->setFrame(false);
+    for (auto* bar : {ProgressBar1, ProgressBar2}) {
+        bar->setTextVisible(false);
+        bar->setFixedHeight(12);
+    }
+    setFixedSize(std::max(323, minimumSizeHint().width()), std::max(130, minimumSizeHint().height()));
     connect(Button1, &QPushButton::clicked, this, &TLoadDlg::Button1Click);
 }
 
@@ -77,11 +89,27 @@ void TLoadDlg::ReportProgress(int step1, int step2) {
 }
 
 void TLoadDlg::RepaintNow() {
-    if (isVisible()) repaint();
+    if (!isVisible()) return;
+    // A window just shown is painted only once the display has mapped it; the work
+    // between progress calls does not return to the event loop, so wait for that once.
+    // Where mapping the dialog took the activation, the main window gets it back first.
+    if (!exposureAwaited_) {
+        exposureAwaited_ = true;
+        QDeadlineTimer limit(2000);
+        auto exposed = [this] { return windowHandle() && windowHandle()->isExposed(); };
+        while ((!exposed() || QApplication::activeWindow() == this) && !limit.hasExpired()) {
+            GiveActivationBack();
+            QEventLoop wait;
+            QTimer::singleShot(10, &wait, &QEventLoop::quit);
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    repaint();
 }
 
 void TLoadDlg::hideEvent(QHideEvent* event) {
     cancelRequested_ = false;
+    exposureAwaited_ = false;
     GiveActivationBack();
     QDialog::hideEvent(event);
 }

@@ -43,4 +43,5 @@ private:
     void RepaintNow();
     void GiveActivationBack();
     bool cancelRequested_ = false;
+    bool exposureAwaited_ = false;
 };

@@ -6,7 +6,6 @@
 
 QuilloryApplication::QuilloryApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Quillory");
-    setApplicationDisplayName("Quillory");
     setOrganizationName("Quillory");
 }
 

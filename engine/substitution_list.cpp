@@ -1,5 +1,6 @@
 #include "engine/substitution_list.h"
 
+#include "engine/charset.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/text_util.h"
@@ -51,10 +52,10 @@ const std::string* SubstitutionList::FindLine(std::string_view key) const {
     if (!indexValid_) {
         firstLineOfKey_.clear();
         for (size_t i = 0; i < lines_.size(); ++i)
-            if (HasKey(lines_[i])) firstLineOfKey_.try_emplace(LowerAscii(KeyOf(lines_[i])), i);
+            if (HasKey(lines_[i])) firstLineOfKey_.try_emplace(FoldLetterCase(KeyOf(lines_[i])), i);
         indexValid_ = true;
     }
-    auto found = firstLineOfKey_.find(LowerAscii(key));
+    auto found = firstLineOfKey_.find(FoldLetterCase(key));
     return found == firstLineOfKey_.end() ? nullptr : &lines_[found->second];
 }
 

@@ -20,6 +20,7 @@
 #include "app/templates_page.h"
 #include "engine/profile_file.h"
 #include "program_fixture.h"
+#include "test_files.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ QLineEdit* Box(TForm1& form, int tag) {
     for (const EntryBox& box : form.AllEntryBoxes())
         if (box.tag == tag) return box.edit;
     return nullptr;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
 }
 
 QStringList CatalogueFiles(TForm1& form) {

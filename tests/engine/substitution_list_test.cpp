@@ -19,6 +19,11 @@ TEST(SubstitutionList, LooksUpTheFirstKeyIgnoringCase) {
     EXPECT_EQ(list.Lookup("[Template]"), "");
     EXPECT_EQ(list.Lookup("missing"), "");
     EXPECT_EQ(list.LineCount(), 7u);
+
+    list.LoadFromBytes("A\xC3\x91O=1201\r\n\xC9T\xC9=1202\r\n");
+    EXPECT_EQ(list.Lookup("A\xC3\xB1o"), "1201") << "accented letters ignore case too";
+    EXPECT_EQ(list.Lookup("\xE9t\xE9"), "1202") << "in the Windows-1252 code page as well";
+    EXPECT_EQ(list.Lookup("ano"), "") << "an accent is no case";
 }
 
 TEST(SubstitutionList, SetValueUpdatesTheFirstMatchOrAppends) {
