@@ -27,8 +27,8 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     PortEd->setPlaceholderText("25");
     PortEd->setInputMethodHints(Qt::ImhDigitsOnly);
 
-    auto* send = new QGroupBox("Send to", this);
-    SingleAddress = new QRadioButton("The address in \"To:\"", send);
+    auto* send = new QGroupBox("Action", this);
+    SingleAddress = new QRadioButton("Send a single email", send);
     UseRecipientList = new QRadioButton("Use recipient list", send);
     SingleAddress->setChecked(true);
     RadioGroup1 = new QButtonGroup(this);
@@ -38,6 +38,7 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     RecipListEd = new FileChooser("Recipient List", send);
     RecipListEd->setObjectName("RecipListEd");
     RecipListEd->Edit()->setProperty("tag", 507);
+    RecipListEd->ShowPath("*.txt");
     auto* listLabel = new QLabel("&Recipient List", send);
     listLabel->setBuddy(RecipListEd->Edit());
     RecipEdBtn = new QPushButton("E&dit", send);
@@ -49,8 +50,8 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     SendMailBtn->setToolTip("Send the letter as an e-mail");
 
     auto* sendLayout = new QGridLayout(send);
-    sendLayout->addWidget(SingleAddress, 0, 0, 1, 2);
-    sendLayout->addWidget(UseRecipientList, 1, 0, 1, 2);
+    sendLayout->addWidget(SingleAddress, 0, 0);  // the two actions side by side
+    sendLayout->addWidget(UseRecipientList, 0, 1);
     sendLayout->addWidget(listLabel, 2, 0, 1, 2);
     sendLayout->addWidget(RecipListEd, 3, 0);
     sendLayout->addWidget(RecipEdBtn, 3, 1);

@@ -172,7 +172,11 @@ void TForm1::BuildToolbars(QVBoxLayout* layout) {
     XLCBox->setObjectName("XLCBox");
     XLCBox->setAccessibleName("Web Translation Sites");
     XLCBox->setToolTip("Open a web translation site in the preview");
-    XLCBox->setMinimumContentsLength(24);
+    // The person may also type an address; only choosing an entry of the list opens one.
+    XLCBox->setEditable(true);
+    XLCBox->setInsertPolicy(QComboBox::NoInsert);
+    XLCBox->lineEdit()->setPlaceholderText("<Web Translation Sites>");
+    XLCBox->setFixedWidth(228);
     for (QWidget* widget : std::initializer_list<QWidget*> {NewBtn1, PrintBtn1, PreviewBtn1, RefreshBtn1, HelpBtn1})
         main->addWidget(widget);
     main->addSeparator();

@@ -96,7 +96,7 @@ void TForm1::WireEmailPage() {
     });
     connect(EmailTab->RecipListEd, &FileChooser::browseRequested, this, [this] {
         QString chosen = QFileDialog::getOpenFileName(this, "Choose a recipient list", ProgramDir + "/db",
-                                                      "Recipient Lists (*.rcl *.txt);;Text Files (*.txt);;All Files (*)",
+                                                      "Text Files (*.txt);;All Files (*)",
                                                       nullptr, QFileDialog::DontUseNativeDialog);
         if (!chosen.isEmpty()) EmailTab->RecipListEd->ShowPath(chosen);
     });
@@ -106,7 +106,6 @@ void TForm1::WireEmailPage() {
 void TForm1::RadioGroup1Click(int item) {
     EmailTab->ToEd->setEnabled(item == 0);
     EmailTab->RecipListEd->setEnabled(item != 0);
-    EmailTab->RecipEdBtn->setEnabled(item != 0);
 }
 
 void TForm1::SendMailBtnClick() {

@@ -3,6 +3,7 @@
 // sample letter.
 #include <QApplication>
 #include <QBuffer>
+#include <QComboBox>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -74,6 +75,24 @@ private slots:
         QVERIFY(form.StatusPanels[2]->width() >= 50);
         QVERIFY(form.StatusPanels[1]->geometry().left() >= form.StatusPanels[0]->geometry().right());
         QCOMPARE(program.progress->size(), QSize(323, 130));
+    }
+
+    void translationSiteBoxTakesTypingAndOpensAChosenEntry() {
+        ProgramFixture program(true);
+        QString site = program.dir.filePath("help/hlp0.htm");
+        ReplaceInFile(program.dir.filePath("qlr.ini"), "XL0=https://translate.google.com/", "XL0=" + site.toUtf8());
+        TForm1& form = *program.form1;
+        form.Timer2Timer();
+        QComboBox* sites = form.XLCBox;
+        QCOMPARE(sites->width(), 228);
+        QCOMPARE(sites->lineEdit()->placeholderText(), QString("<Web Translation Sites>"));
+        QTest::keyClicks(sites->lineEdit(), "typed");
+        QCOMPARE(sites->currentText(), QString("typed"));
+        QCOMPARE(sites->count(), 5);
+        QTest::keyClick(sites, Qt::Key_Down);  // the first entry of the list
+        QCOMPARE(sites->currentText(), site);
+        QCOMPARE(form.StatusPanels[0]->text(), site);
+        QTRY_VERIFY_LONG(form.CppWebBrowser1->url().path() == site);
     }
 
     void progressDialogIsPaintedWhileATemplateLoads() {
