@@ -2,7 +2,7 @@
 # builds the Debian package. They install the Debian packages that are missing first; on
 # a system without apt-get, or with PACKAGES=no, they install nothing and use what is there.
 
-BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev \
+BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev adwaita-icon-theme \
                   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin libgl-dev \
                   fonts-dejavu-core \
                   libcurl4-openssl-dev libgmime-3.0-dev libxml2-dev qtkeychain-qt6-dev

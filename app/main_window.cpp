@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -46,6 +47,22 @@ QToolButton* ToolButton(const QString& name, const QString& caption, const QStri
     button->setAutoRaise(false);
     return button;
 }
+
+// Runs an action on every double-click a widget receives, on a row or not.
+class DoubleClickWatcher : public QObject {
+public:
+    DoubleClickWatcher(QWidget* watched, std::function<void()> action)
+        : QObject(watched), action_(std::move(action)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonDblClick) action_();
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 } // namespace
 
@@ -121,7 +138,7 @@ TForm1::TForm1(const QString& programDir, QWidget* parent) : QMainWindow(parent)
 
     auto* templates = TemplatesTab;
     connect(templates->LoadTemplateBtn, &QPushButton::clicked, this, &TForm1::LoadTemplateBtnClick);
-    connect(templates->LMDListBox1, &QTreeWidget::itemDoubleClicked, this, &TForm1::LMDListBox1DblClick);
+    new DoubleClickWatcher(templates->LMDListBox1->viewport(), [this] { LMDListBox1DblClick(); });
     connect(templates->LMDFileOpenEdit1, &FileChooser::browseRequested, this, &TForm1::LMDFileOpenEdit1Browse);
     connect(templates->LMDFileOpenEdit1, &FileChooser::changed, this, &TForm1::LMDFileOpenEdit1Change);
     connect(templates->LMDListBox1, &QWidget::customContextMenuRequested, this,

@@ -96,11 +96,13 @@ void TLoadDlg::RepaintNow() {
     if (!exposureAwaited_) {
         exposureAwaited_ = true;
         QDeadlineTimer limit(2000);
-        auto exposed = [this] { return windowHandle() && windowHandle()->isExposed(); };
-        while ((!exposed() || QApplication::activeWindow() == this) && !limit.hasExpired()) {
-            GiveActivationBack();
-            QEventLoop wait;
-            QTimer::singleShot(10, &wait, &QEventLoop::quit);
+        for (;;) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            bool tookActivation = QApplication::activeWindow() == this;
+            if (tookActivation) GiveActivationBack();
+            if ((windowHandle() && windowHandle()->isExposed() && !tookActivation) || limit.hasExpired()) break;
+            QEventLoop wait;  // the display has not answered yet
+            QTimer::singleShot(5, &wait, &QEventLoop::quit);
             wait.exec(QEventLoop::ExcludeUserInputEvents);
         }
     }

@@ -1,6 +1,7 @@
 #include "editor/font_dialog.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,8 +43,18 @@ FontDialog10::FontDialog10(QWidget* parent) : QFontDialog(QFont("Sans Serif", 8)
     row->addWidget(colours_);
     row->addStretch();
     if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
-        // Above the dialog's buttons, which take the last row.
-        grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
+        // Above the dialog's buttons, which move down a row to make room.
+        auto* buttons = findChild<QDialogButtonBox*>();
+        int at = buttons ? grid->indexOf(buttons) : -1;
+        if (at < 0) {
+            grid->addLayout(row, grid->rowCount(), 0, 1, grid->columnCount());
+        } else {
+            int buttonRow = 0, column = 0, rowSpan = 1, columnSpan = 1;
+            grid->getItemPosition(at, &buttonRow, &column, &rowSpan, &columnSpan);
+            grid->removeWidget(buttons);
+            grid->addLayout(row, buttonRow, 0, 1, grid->columnCount());
+            grid->addWidget(buttons, buttonRow + 1, column, rowSpan, columnSpan);
+        }
     }
 }
 

@@ -4,15 +4,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QIcon>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "app/browser_pane.h"
 #include "app/message_boxes.h"
@@ -36,6 +40,27 @@ QAction* MakeAction(QObject* parent, const QString& name, const QString& caption
     action->setStatusTip(parts.value(1, parts.value(0)));
     if (!shortcut.isEmpty()) action->setShortcut(shortcut);
     return action;
+}
+
+// "Simple HTML Editor", followed by the name of the letter file when there is one.
+QString EditorTitle(const QString& file) {
+    QString name = QFileInfo(file).fileName();
+    return name.isEmpty() ? QString("Simple HTML Editor") : QString("Simple HTML Editor [%1]").arg(name);
+}
+
+// Toolbar pictures come from the desktop's icon theme. Where the desktop names none
+// (no desktop session, or a platform that looks in no icon folder), the icon folders of
+// the system and the Adwaita theme are used; a command without a picture shows its caption.
+void UseDesktopIcons() {
+    if (QIcon::hasThemeIcon("edit-cut")) return;
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        if (!paths.contains(data + "/icons")) paths << data + "/icons";
+    QIcon::setThemeSearchPaths(paths);
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName("Adwaita");
+    else if (QIcon::fallbackThemeName().isEmpty())
+        QIcon::setFallbackThemeName("Adwaita");
 }
 
 QStringList Lines(const QString& text) {
@@ -113,6 +138,14 @@ void TForm10::BuildActions() {
     HelpContents1 = MakeAction(this, "HelpContents1", "&Contents", "Help Contents", QKeySequence::HelpContents);
     auto* closeWindow = MakeAction(this, "Close10", "Close", "Close|Closes the editor", QKeySequence::Close);
     connect(closeWindow, &QAction::triggered, this, &QWidget::close);
+    const std::pair<QAction*, const char*> icons[] = {
+        {FileNew10, "document-new"},       {FileOpen10, "document-open"},   {FileSaveAs10, "document-save-as"},
+        {EditCut10, "edit-cut"},           {EditCopy10, "edit-copy"},       {EditPaste1, "edit-paste"},
+        {MyEditUndo1, "edit-undo"},        {Bold1, "format-text-bold"},     {Italic1, "format-text-italic"},
+        {Underline1, "format-text-underline"}, {Font1, "preferences-desktop-font"},
+        {Paragraph1, "format-justify-left"}, {Refresh1, "view-refresh"}};
+    UseDesktopIcons();
+    for (const auto& [action, iconName] : icons) action->setIcon(QIcon::fromTheme(iconName));
     for (QAction* action : findChildren<QAction*>()) action->setShortcutContext(Qt::WindowShortcut);
     addActions(findChildren<QAction*>());
 
@@ -148,6 +181,7 @@ void TForm10::BuildMenusAndToolbar(QMenuBar* menu, QToolBar* toolbar) {
     menu->addMenu("F&ormat")->addActions({Font1, Bold1, Italic1, Underline1});
     menu->addMenu("&Help")->addAction(HelpContents1);
 
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);  // fits the window at its design size
     toolbar->addActions({FileNew10, FileOpen10, FileSaveAs10});
     toolbar->addSeparator();
     toolbar->addActions({EditCut10, EditCopy10, EditPaste1, MyEditUndo1});
@@ -230,6 +264,7 @@ void TForm10::FileNew10Execute() {
     Memo10->clear();
     Memo10->document()->setModified(false);
     CurrentFile.clear();
+    setWindowTitle(EditorTitle(CurrentFile));
     charset_ = quillory::Charset::Utf8;
     Refresh1Execute();
 }
@@ -245,6 +280,7 @@ QString TForm10::AskSaveFile() {
 
 bool TForm10::FileSaveAs10Execute() {
     QString file = AskSaveFile();
+    saveAsCancelled_ = file.isEmpty();
     if (file.isEmpty()) return false;
     try {
         SaveLetter(file);
@@ -253,6 +289,7 @@ bool TForm10::FileSaveAs10Execute() {
         return false;
     }
     CurrentFile = file;
+    setWindowTitle(EditorTitle(CurrentFile));
     return true;
 }
 
@@ -266,6 +303,7 @@ void TForm10::LoadLetter(const QString& path) {
     Memo10->setPlainText(DecodeText(joined, charset_));
     Memo10->document()->setModified(false);
     CurrentFile = path;
+    setWindowTitle(EditorTitle(CurrentFile));
 }
 
 void TForm10::SaveLetter(const QString& path) {
@@ -289,7 +327,8 @@ bool TForm10::SaveForClose() {
 void TForm10::closeEvent(QCloseEvent* event) {
     if (MessageBoxes::AskYesNo(this, "Save", "Do you want to save this file?")) {
         // A file that cannot be written keeps the window open; a cancelled Save As does not.
-        if (!SaveForClose() && quillory::FileExists(LocalPath(CurrentFile))) {
+        saveAsCancelled_ = false;
+        if (!SaveForClose() && !saveAsCancelled_) {
             event->ignore();
             return;
         }
@@ -318,6 +357,16 @@ void TForm10::changeEvent(QEvent* event) {
 bool TForm10::eventFilter(QObject* watched, QEvent* event) {
     if (watched != Memo10 || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    // The text box would take Ctrl+X, C, V and Z itself; the editor's commands also refresh.
+    const std::pair<QKeySequence::StandardKey, QAction*> edits[] = {
+        {QKeySequence::Cut, EditCut10}, {QKeySequence::Copy, EditCopy10},
+        {QKeySequence::Paste, EditPaste1}, {QKeySequence::Undo, EditUndo1}};
+    for (const auto& [standard, action] : edits) {
+        if (key->matches(standard)) {
+            action->trigger();
+            return true;
+        }
+    }
     bool control = key->modifiers() & Qt::ControlModifier;
     bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
     bool space = key->key() == Qt::Key_Space;

@@ -77,6 +77,7 @@ private:
     QString programDir_;
     QString helpFolder_ = programDir_ + "/help";
     quillory::Charset charset_ = quillory::Charset::Utf8;
+    bool saveAsCancelled_ = false;  // the last Save As dialog was cancelled
     std::function<QString()> letterChooser_;
     FontDialog10* fontDialog_;
     QFileDialog* saveDialog_;
