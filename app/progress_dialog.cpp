@@ -98,9 +98,12 @@ void TLoadDlg::RepaintNow() {
         QDeadlineTimer limit(2000);
         for (;;) {
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            bool tookActivation = QApplication::activeWindow() == this;
-            if (tookActivation) GiveActivationBack();
-            if ((windowHandle() && windowHandle()->isExposed() && !tookActivation) || limit.hasExpired()) break;
+            if (QApplication::activeWindow() == this) {
+                GiveActivationBack();
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
+            bool exposed = windowHandle() && windowHandle()->isExposed();
+            if ((exposed && QApplication::activeWindow() != this) || limit.hasExpired()) break;
             QEventLoop wait;  // the display has not answered yet
             QTimer::singleShot(5, &wait, &QEventLoop::quit);
             wait.exec(QEventLoop::ExcludeUserInputEvents);
