@@ -139,7 +139,8 @@ private slots:
         QFile::remove(path);
         QDir().mkpath(path);  // a folder where the file was
         editor.saveAs = editor.dir.filePath("no/such/folder/x.txt");
-        QVERIFY(editor.form.close());
+        QVERIFY(!editor.form.close());
+        QVERIFY(editor.form.isVisible());
         QVERIFY(editor.questions.last().contains("Cannot create file"));
     }
 

@@ -141,7 +141,7 @@ def first_start(prefix, inbox, logs):
         program.set_text(program.find("text", "From:"), "kate@example.org")
         program.set_text(program.find("text", "To:"), "anna@example.org")
         program.set_text(program.find("text", "Subject"), "Happy birthday")
-        program.press(program.find("radio button", 'The address in "To:"'))
+        program.press(program.find("radio button", "Send a single email"))
         program.press_and_go_on(program.find("push button", "Send"))
         message = os.path.join(inbox, "0001.eml")
         wait_for(lambda: os.path.exists(message), "the letter at the SMTP server", FAILURE_LIMIT)

@@ -11,7 +11,7 @@ def write_and_use_a_letter(folder):
         program.find("frame", "Quillory Template [ENBirthday.htm]")
         program.select_tab("Greeting")
         program.press(program.find("push button", "Edit"))
-        editor = program.find("frame", "Simple HTML Editor")
+        editor = program.find("frame", "Simple HTML Editor [birthday.txt]")  # titled by its letter file
         source = program.find("text", "Letter source", within=editor)
         check("Happy birthday" in program.text_of(source), "Edit opens the chosen letter")
 
