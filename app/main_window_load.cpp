@@ -106,7 +106,8 @@ public:
     quillory::PictureSlotInfo PictureSlot(int slot) const override {
         quillory::PictureSlotInfo info = WindowLetterSources::PictureSlot(slot);
         std::string escaped;
-        for (char c : info.path) escaped += c == '%' ? "%25" : c == '#' ? "%23" : c == '?' ? "%3F" : std::string(1, c);
+        for (char c : info.path)
+            escaped += c == '%' ? "%25" : c == '#' ? "%23" : c == '?' ? "%3F" : std::string(1, c);
         info.path = std::move(escaped);
         return info;
     }

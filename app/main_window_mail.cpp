@@ -96,8 +96,8 @@ void TForm1::WireEmailPage() {
     });
     connect(EmailTab->RecipListEd, &FileChooser::browseRequested, this, [this] {
         QString chosen = QFileDialog::getOpenFileName(this, "Choose a recipient list", ProgramDir + "/db",
-                                                      "Text Files (*.txt);;All Files (*)",
-                                                      nullptr, QFileDialog::DontUseNativeDialog);
+                                                      "Text Files (*.txt);;All Files (*)", nullptr,
+                                                      QFileDialog::DontUseNativeDialog);
         if (!chosen.isEmpty()) EmailTab->RecipListEd->ShowPath(chosen);
     });
     RadioGroup1Click(0);

@@ -5,8 +5,8 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QIcon>
 #include <QFontDialog>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -139,11 +139,13 @@ void TForm10::BuildActions() {
     auto* closeWindow = MakeAction(this, "Close10", "Close", "Close|Closes the editor", QKeySequence::Close);
     connect(closeWindow, &QAction::triggered, this, &QWidget::close);
     const std::pair<QAction*, const char*> icons[] = {
-        {FileNew10, "document-new"},       {FileOpen10, "document-open"},   {FileSaveAs10, "document-save-as"},
-        {EditCut10, "edit-cut"},           {EditCopy10, "edit-copy"},       {EditPaste1, "edit-paste"},
-        {MyEditUndo1, "edit-undo"},        {Bold1, "format-text-bold"},     {Italic1, "format-text-italic"},
-        {Underline1, "format-text-underline"}, {Font1, "preferences-desktop-font"},
-        {Paragraph1, "format-justify-left"}, {Refresh1, "view-refresh"}};
+        {FileNew10, "document-new"},         {FileOpen10, "document-open"},
+        {FileSaveAs10, "document-save-as"},  {EditCut10, "edit-cut"},
+        {EditCopy10, "edit-copy"},           {EditPaste1, "edit-paste"},
+        {MyEditUndo1, "edit-undo"},          {Bold1, "format-text-bold"},
+        {Italic1, "format-text-italic"},     {Underline1, "format-text-underline"},
+        {Font1, "preferences-desktop-font"}, {Paragraph1, "format-justify-left"},
+        {Refresh1, "view-refresh"}};
     UseDesktopIcons();
     for (const auto& [action, iconName] : icons) action->setIcon(QIcon::fromTheme(iconName));
     for (QAction* action : findChildren<QAction*>()) action->setShortcutContext(Qt::WindowShortcut);
@@ -358,9 +360,10 @@ bool TForm10::eventFilter(QObject* watched, QEvent* event) {
     if (watched != Memo10 || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     // The text box would take Ctrl+X, C, V and Z itself; the editor's commands also refresh.
-    const std::pair<QKeySequence::StandardKey, QAction*> edits[] = {
-        {QKeySequence::Cut, EditCut10}, {QKeySequence::Copy, EditCopy10},
-        {QKeySequence::Paste, EditPaste1}, {QKeySequence::Undo, EditUndo1}};
+    const std::pair<QKeySequence::StandardKey, QAction*> edits[] = {{QKeySequence::Cut, EditCut10},
+                                                                    {QKeySequence::Copy, EditCopy10},
+                                                                    {QKeySequence::Paste, EditPaste1},
+                                                                    {QKeySequence::Undo, EditUndo1}};
     for (const auto& [standard, action] : edits) {
         if (key->matches(standard)) {
             action->trigger();

@@ -56,7 +56,8 @@ bool DecodeUtf8(std::string_view s, size_t& i, std::uint32_t& cp) {
 // An open iconv descriptor, closed when it goes out of scope.
 class Converter {
 public:
-    Converter(const std::string& to, const std::string& from) : handle_(iconv_open(to.c_str(), from.c_str())) {}
+    Converter(const std::string& to, const std::string& from)
+        : handle_(iconv_open(to.c_str(), from.c_str())) {}
     ~Converter() {
         if (Usable()) iconv_close(handle_);
     }
@@ -93,7 +94,8 @@ private:
 bool CharsetFromName(std::string_view name, Charset& charset) {
     std::string lower = LowerAscii(name);
     if (lower.empty()) return false;
-    if (lower == "utf-8" || lower == "utf8" || lower.rfind("utf-16", 0) == 0 || lower.rfind("utf-32", 0) == 0) {
+    if (lower == "utf-8" || lower == "utf8" || lower.rfind("utf-16", 0) == 0 ||
+        lower.rfind("utf-32", 0) == 0) {
         charset = Charset::Utf8;
         return true;
     }
@@ -148,7 +150,9 @@ Charset DetectTextCharset(std::string_view bytes) {
     return IsValidUtf8(bytes) ? Charset::Utf8 : Charset::Windows1252;
 }
 
-std::string_view CharsetName(const Charset& charset) { return charset.Name(); }
+std::string_view CharsetName(const Charset& charset) {
+    return charset.Name();
+}
 
 std::string Windows1252ToUtf8(std::string_view bytes) {
     std::string out;

@@ -2,9 +2,9 @@
 // texts, keyboard moves between pages, and field keys and texts in the template's own
 // charset.
 #include <QAccessible>
-#include <QKeyEvent>
 #include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

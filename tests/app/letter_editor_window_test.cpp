@@ -45,7 +45,8 @@ private slots:
             if (action->isSeparator()) continue;
             QWidget* button = toolbar->widgetForAction(action);
             QVERIFY2(button && button->isVisible(), qPrintable(action->text() + " is hidden"));
-            QVERIFY2(button->geometry().right() < toolbar->width(), qPrintable(action->text() + " is cut off"));
+            QVERIFY2(button->geometry().right() < toolbar->width(),
+                     qPrintable(action->text() + " is cut off"));
         }
     }
 
@@ -62,7 +63,8 @@ private slots:
         for (Qt::Key key : {Qt::Key_C, Qt::Key_X, Qt::Key_V, Qt::Key_Z}) {
             quint64 before = editor.CppWebBrowser10->ShownSequence();
             QTest::keyClick(editor.Memo10, key, Qt::ControlModifier);
-            QVERIFY2(editor.CppWebBrowser10->ShownSequence() > before, qPrintable(QKeySequence(key).toString()));
+            QVERIFY2(editor.CppWebBrowser10->ShownSequence() > before,
+                     qPrintable(QKeySequence(key).toString()));
         }
         QCOMPARE(QApplication::clipboard()->text(), QString("<p>Thank you</p>"));
 
@@ -93,7 +95,8 @@ private slots:
         auto* colour = dialog.findChild<QComboBox*>("FontColour");
         auto* buttons = dialog.findChild<QDialogButtonBox*>();
         QVERIFY(colour && buttons);
-        QVERIFY(colour->mapTo(&dialog, QPoint(0, colour->height())).y() <= buttons->mapTo(&dialog, QPoint()).y());
+        QVERIFY(colour->mapTo(&dialog, QPoint(0, colour->height())).y() <=
+                buttons->mapTo(&dialog, QPoint()).y());
     }
 };
 

@@ -42,12 +42,13 @@ QByteArray PortraitPhoto() {
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     raster.save(&buffer, "JPG");
-    static const char kExifOrientation6[] = "\xFF\xE1\x00\x22"
-                                            "Exif\0\0"
-                                            "MM\x00\x2A\x00\x00\x00\x08"
-                                            "\x00\x01"
-                                            "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
-                                            "\x00\x00\x00\x00";
+    static const char kExifOrientation6[] =
+        "\xFF\xE1\x00\x22"
+        "Exif\0\0"
+        "MM\x00\x2A\x00\x00\x00\x08"
+        "\x00\x01"
+        "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x06\x00\x00"
+        "\x00\x00\x00\x00";
     int at = 2;  // after the start of image, and after a JFIF segment if there is one
     if (static_cast<unsigned char>(jpeg[2]) == 0xFF && static_cast<unsigned char>(jpeg[3]) == 0xE0)
         at = 4 + (static_cast<unsigned char>(jpeg[4]) << 8 | static_cast<unsigned char>(jpeg[5]));
@@ -80,7 +81,8 @@ private slots:
     void translationSiteBoxTakesTypingAndOpensAChosenEntry() {
         ProgramFixture program(true);
         QString site = program.dir.filePath("help/hlp0.htm");
-        ReplaceInFile(program.dir.filePath("qlr.ini"), "XL0=https://translate.google.com/", "XL0=" + site.toUtf8());
+        ReplaceInFile(program.dir.filePath("qlr.ini"), "XL0=https://translate.google.com/",
+                      "XL0=" + site.toUtf8());
         TForm1& form = *program.form1;
         form.Timer2Timer();
         QComboBox* sites = form.XLCBox;
@@ -135,9 +137,11 @@ private slots:
         LoadWithButton(program, "ENBirthday.htm");
         QCOMPARE(program.form1->TemplatesTab->Images[0]->Picture().size(), QSize(60, 80));
         program.WaitForNewest();
-        QString sizes = "[0, 1].map(i => { const p = document.images[i]; return p.complete + ' ' + p.naturalWidth + 'x' "
-                        "+ p.naturalHeight + ' in ' + p.width + 'x' + p.height; }).join('; ')";
-        QTRY_COMPARE_LONG(program.Evaluate(sizes).toString(), QString("true 60x80 in 60x80; true 50x40 in 60x80"));
+        QString sizes =
+            "[0, 1].map(i => { const p = document.images[i]; return p.complete + ' ' + p.naturalWidth + 'x' "
+            "+ p.naturalHeight + ' in ' + p.width + 'x' + p.height; }).join('; ')";
+        QTRY_COMPARE_LONG(program.Evaluate(sizes).toString(),
+                          QString("true 60x80 in 60x80; true 50x40 in 60x80"));
     }
 
     void sampleBirthdayLetterPrintsOnOnePage() {
