@@ -76,24 +76,35 @@ void TLoadDlg::ShowProgressText(const QString& step, const QString& detail) {
     RepaintNow();
 }
 
+namespace {
+
+// Moves the bar; true when it shows another position.
+bool MoveBar(QProgressBar* bar, int position) {
+    position = std::min(position, 100);
+    if (bar->value() == position) return false;
+    bar->setValue(position);
+    return true;
+}
+
+} // namespace
+
 void TLoadDlg::SetProgress(int position1, int position2) {
-    if (position1 >= 0) ProgressBar1->setValue(std::min(position1, 100));
-    if (position2 >= 0) ProgressBar2->setValue(std::min(position2, 100));
-    RepaintNow();
+    if (position1 >= 0 && MoveBar(ProgressBar1, position1)) RepaintNow(ProgressBar1);
+    if (position2 >= 0 && MoveBar(ProgressBar2, position2)) RepaintNow(ProgressBar2);
 }
 
 void TLoadDlg::ReportProgress(int step1, int step2) {
-    if (step1 > 0) ProgressBar1->setValue(std::min(ProgressBar1->value() + step1, 100));
-    if (step2 > 0) ProgressBar2->setValue(std::min(ProgressBar2->value() + step2, 100));
-    RepaintNow();
+    if (step1 > 0 && MoveBar(ProgressBar1, ProgressBar1->value() + step1)) RepaintNow(ProgressBar1);
+    if (step2 > 0 && MoveBar(ProgressBar2, ProgressBar2->value() + step2)) RepaintNow(ProgressBar2);
 }
 
-void TLoadDlg::RepaintNow() {
+void TLoadDlg::RepaintNow(QWidget* part) {
     if (!isVisible()) return;
     // A window just shown is painted only once the display has mapped it; the work
     // between progress calls does not return to the event loop, so wait for that once.
     // Where mapping the dialog took the activation, the main window gets it back first.
-    if (!exposureAwaited_) {
+    const bool firstPaint = !exposureAwaited_;
+    if (firstPaint) {
         exposureAwaited_ = true;
         QDeadlineTimer limit(2000);
         for (;;) {
@@ -109,7 +120,11 @@ void TLoadDlg::RepaintNow() {
             wait.exec(QEventLoop::ExcludeUserInputEvents);
         }
     }
-    repaint();
+    if (firstPaint || !part) {
+        repaint();  // the first paint after showing covers the whole dialog
+    } else {
+        part->repaint();
+    }
 }
 
 void TLoadDlg::hideEvent(QHideEvent* event) {

@@ -40,7 +40,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void RepaintNow();
+    // Paints the dialog, or only the part that changed, before returning.
+    void RepaintNow(QWidget* part = nullptr);
     void GiveActivationBack();
     bool cancelRequested_ = false;
     bool exposureAwaited_ = false;
