@@ -97,7 +97,7 @@ def quitting_asks_about_unsaved_letter_text(folder):
         program.find("dialog", "Template Loading")
         program.select_tab("Greeting")
         program.press(program.find("push button", "Edit"))
-        editor = program.find("frame", "Simple HTML Editor")
+        editor = program.find("frame", "Simple HTML Editor [birthday.txt]")
         source = program.find("text", "Letter source", within=editor)
         program.set_text(source, "Words I do not want to lose")
 
