@@ -13,9 +13,10 @@ import sys
 import time
 
 import pyatspi
-from Xlib import X, display, protocol
+from Xlib import X, display
 
 from quillory_driver import FAILURE_LIMIT, Program, check, wait_for
+from window_manager import main_window, send_close
 
 HOME = os.environ["HOME"]
 DATA = os.path.join(HOME, ".local/share/quillory")
@@ -57,22 +58,7 @@ class InstalledProgram(Program):
     def window(self):
         """The program's main X window, found by its process id."""
         screen = display.Display()
-        pid_atom = screen.intern_atom("_NET_WM_PID")
-
-        def search():
-            pending = [screen.screen().root]
-            while pending:
-                window = pending.pop()
-                pending.extend(window.query_tree().children)
-                pid = window.get_full_property(pid_atom, X.AnyPropertyType)
-                # Message boxes are titled "Quillory" too, but stand over the main window.
-                if pid and pid.value[0] == self.process.pid and window.get_wm_name() \
-                        and window.get_wm_name().startswith("Quillory") \
-                        and window.get_wm_transient_for() is None \
-                        and window.get_attributes().map_state == X.IsViewable:
-                    return window
-            return None
-        return screen, wait_for(search, "the main window on the X display")
+        return screen, wait_for(lambda: main_window(screen, self.process.pid), "the main window on the X display")
 
     def alert_text(self):
         """The text of a message box the program shows, None without one (or once ended)."""
@@ -89,11 +75,7 @@ class InstalledProgram(Program):
         """Closes the main window as a window manager's close button does, and waits for the
         program to end; a message box shown instead is a complaint."""
         screen, window = self.window()
-        protocols = screen.intern_atom("WM_PROTOCOLS")
-        delete = screen.intern_atom("WM_DELETE_WINDOW")
-        window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                       data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-        screen.flush()
+        send_close(screen, window)
         deadline = time.time() + FAILURE_LIMIT
         while self.process.poll() is None and time.time() < deadline:
             complaint = self.alert_text()

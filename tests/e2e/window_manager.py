@@ -33,21 +33,34 @@ def _title(screen_display, window):
     return window.get_wm_name() or ""
 
 
+def main_window(screen_display, pid, title_starts_with="Quillory"):
+    """The shown top-level window of process `pid` whose title starts so; message boxes,
+    which may carry the same title, stand over a window and are passed by."""
+    for window in _mapped_windows_of(screen_display, pid):
+        if _title(screen_display, window).startswith(title_starts_with) and window.get_wm_transient_for() is None:
+            return window
+    return None
+
+
+def send_close(screen_display, window):
+    """WM_DELETE_WINDOW, the message a window manager's close button sends."""
+    protocols = screen_display.intern_atom("WM_PROTOCOLS")
+    delete = screen_display.intern_atom("WM_DELETE_WINDOW")
+    window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
+                                                   data=(32, [delete, X.CurrentTime, 0, 0, 0])))
+    screen_display.flush()
+
+
 def request_close(pid, title_starts_with):
     """Sends WM_DELETE_WINDOW to the shown window of process `pid` whose title starts so."""
     screen_display = display.Display()
     try:
         deadline = time.time() + 15
         while time.time() < deadline:
-            for window in _mapped_windows_of(screen_display, pid):
-                if _title(screen_display, window).startswith(title_starts_with):
-                    protocols = screen_display.intern_atom("WM_PROTOCOLS")
-                    delete = screen_display.intern_atom("WM_DELETE_WINDOW")
-                    event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-                    window.send_event(event)
-                    screen_display.flush()
-                    return
+            window = main_window(screen_display, pid, title_starts_with)
+            if window is not None:
+                send_close(screen_display, window)
+                return
             time.sleep(0.2)
         raise TimeoutError(f"no shown window titled {title_starts_with!r}")
     finally:
