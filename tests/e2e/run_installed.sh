@@ -30,7 +30,7 @@ test -s "$prefix/share/man/man1/quillory.1.gz" || { echo "FAIL: no manual page";
 harness=$work/harness
 # The person's session: the runtime folder a login gives them (/run/user/<uid>).
 mkdir -p "$harness" "$work/home" "$work/home2" "$work/inbox" "$work/logs" "$work/runtime"
-cp "$source"/tests/e2e/run_e2e.sh "$source"/tests/e2e/quillory_driver.py "$source"/tests/e2e/test_installed_program.py \
+cp "$source"/tests/e2e/run_e2e.sh "$source"/tests/e2e/quillory_driver.py "$source"/tests/e2e/window_manager.py "$source"/tests/e2e/test_installed_program.py \
    "$source"/tests/mail/smtp_test_server.py "$harness/"
 chown "$person" "$work/home" "$work/home2" "$work/inbox" "$work/logs" "$work/runtime"
 chmod 700 "$work/runtime"
