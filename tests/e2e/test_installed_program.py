@@ -104,7 +104,8 @@ def first_start(prefix, inbox, logs):
     program = InstalledProgram(prefix, logs)
     try:
         program.shows_sample_letter()
-        for delivered in ("templates/ENBirthday.htm", "templates/cake.jpg", "letters/birthday.txt", "db/sample.rcl"):
+        for delivered in ("templates/ENBirthday.htm", "templates/cake.jpg", "letters/birthday.txt", "db/sample.rcl",
+                          "db/friends.csv"):
             check(digest(os.path.join(DATA, delivered)) == digest(os.path.join(shared, delivered)),
                   f"{delivered} was copied to the person's data folder")
         check(not os.path.exists(os.path.join(DATA, "help")), "help pages are read where installed")

@@ -1,0 +1,178 @@
+#include "mail/send_check.h"
+
+#include <map>
+#include <set>
+
+#include "engine/assemble.h"
+#include "engine/entry_layout.h"
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/text_util.h"
+#include "mail/mail_address.h"
+#include "mail/picture_tags.h"
+
+namespace quillory::mail {
+
+namespace {
+
+constexpr size_t kNamedAtMost = 5;
+
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// "a", "a and b", "a, b and c", or the first few and "and 7 more".
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string out;
+    size_t shown = names.size() > kNamedAtMost ? kNamedAtMost : names.size();
+    for (size_t i = 0; i < shown; ++i) {
+        if (i > 0) out += i + 1 == shown && shown == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    if (shown < names.size()) out += " and " + std::to_string(names.size() - shown) + " more";
+    return out;
+}
+
+std::string Plural(size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The recipient as the person finds it in the list: the address, or where it stands.
+std::string Named(const Recipient& recipient) {
+    return IsBlank(recipient.address) ? recipient.where : recipient.address + " (" + recipient.where + ")";
+}
+
+void CheckAddresses(const std::vector<Recipient>& recipients, std::vector<std::string>& findings) {
+    std::vector<std::string> blank, malformed;
+    std::map<std::string, std::vector<std::string>> placesOfAddress;
+    std::vector<std::string> order;
+    for (const Recipient& recipient : recipients) {
+        if (IsBlank(recipient.address)) {
+            blank.push_back(recipient.where);
+        } else if (!IsUsableAddress(recipient.address)) {
+            malformed.push_back("\"" + recipient.address + "\" (" + recipient.where + ")");
+        } else {
+            std::string key = LowerAscii(EnvelopeAddress(recipient.address));
+            auto& places = placesOfAddress[key];
+            if (places.empty()) order.push_back(key);
+            places.push_back(recipient.where);
+        }
+    }
+    if (!blank.empty())
+        findings.push_back(Plural(blank.size(), "recipient has", "recipients have") +
+                           " no address: " + JoinNames(blank) + ".");
+    if (!malformed.empty())
+        findings.push_back(Plural(malformed.size(), "address is", "addresses are") +
+                           " not an e-mail address: " + JoinNames(malformed) + ".");
+    for (const std::string& address : order) {
+        const auto& places = placesOfAddress[address];
+        if (places.size() < 2) continue;
+        findings.push_back(address + " is listed " + std::to_string(places.size()) + " times (" +
+                           JoinNames(places) + "): that person would get " + std::to_string(places.size()) +
+                           " letters.");
+    }
+}
+
+// The column of the table that fills a box, for naming a field.
+std::string ColumnOfTag(const SendCheckRequest& request, int tag) {
+    if (!request.table || !request.columns) return {};
+    for (size_t column = 0; column < request.columns->entryTagOfColumn.size(); ++column)
+        if (request.columns->entryTagOfColumn[column] == tag) return request.table->header[column];
+    return {};
+}
+
+void CheckEmptyFields(const SendCheckRequest& request, std::vector<std::string>& findings) {
+    for (const TemplateField& field : FieldsOfTemplate(request.workingTemplate, request.substitutions)) {
+        int page = (field.entryTag - kEntryTagOffset) / 100 - 1;
+        std::optional<std::string> boxText = request.boxes.EntryText(page, field.entryTag);
+        bool boxEmpty = !boxText || IsBlank(*boxText);
+        std::vector<std::string> empty;
+        for (const Recipient& recipient : request.recipients) {
+            auto value = recipient.values.find(field.entryTag);
+            if (value == recipient.values.end() ? boxEmpty : IsBlank(value->second))
+                empty.push_back(Named(recipient));
+        }
+        if (empty.empty()) continue;
+        std::string column = ColumnOfTag(request, field.entryTag);
+        std::string name =
+            "The field \"" + field.name + "\"" + (column.empty() ? "" : " (column \"" + column + "\")");
+        if (empty.size() == request.recipients.size() && column.empty())
+            findings.push_back(name +
+                               " is empty in every letter: the list has no column for it and its entry "
+                               "box is empty.");
+        else
+            findings.push_back(name + " is empty for " + Plural(empty.size(), "recipient", "recipients") +
+                               ": " + JoinNames(empty) + ".");
+    }
+}
+
+void CheckPictures(const SendCheckRequest& request, std::vector<std::string>& findings) {
+    std::string letter;
+    try {
+        std::map<int, std::string> values;
+        if (!request.recipients.empty()) values = request.recipients.front().values;
+        RecipientLetterSources sources(request.boxes, std::move(values), request.templateCharset);
+        PictureMaxima maxima;
+        letter = AssembleLetter(request.workingTemplate, {request.substitutions, sources, false, maxima});
+    } catch (const EngineError& error) {
+        findings.push_back(std::string("The letter cannot be assembled: ") + error.what());
+        return;
+    }
+    std::set<std::string> seen;
+    for (const PictureSource& source : FindPictureSources(letter)) {
+        auto path = LocalPicturePath(std::string_view(letter).substr(source.start, source.length),
+                                     request.templateCharset);
+        if (!path) continue;
+        if (!path->starts_with('/') && !request.templateFolder.empty())
+            *path = request.templateFolder + (request.templateFolder.ends_with('/') ? "" : "/") + *path;
+        if (!seen.insert(*path).second) continue;
+        std::optional<std::string> bytes = ReadFileBytes(*path);
+        if (!bytes)
+            findings.push_back("The picture " + *path + " cannot be read: the letters would go without it.");
+        else if (request.decodesAsPicture && !request.decodesAsPicture(*bytes))
+            findings.push_back("The file " + *path + " is not a picture: the letters would go without it.");
+    }
+}
+
+void CheckTable(const SendCheckRequest& request, std::vector<std::string>& findings) {
+    if (!request.table) return;
+    std::vector<std::string> wide;
+    for (size_t row = 0; row < request.table->rows.size(); ++row)
+        if (request.table->rows[row].size() > request.table->header.size())
+            wide.push_back("row " + std::to_string(row + 1));
+    if (!wide.empty())
+        findings.push_back(
+            "The header names " + std::to_string(request.table->header.size()) + " columns, but " +
+            JoinNames(wide) + (wide.size() == 1 ? " has" : " have") +
+            " more fields: a value with a comma that is not in quotes may have moved the values after it "
+            "into the wrong columns.");
+    if (request.columns)
+        findings.insert(findings.end(), request.columns->unmatched.begin(), request.columns->unmatched.end());
+}
+
+}  // namespace
+
+bool IsUsableAddress(std::string_view text) {
+    if (HasControlCharacter(text)) return false;
+    std::optional<Mailbox> mailbox = ParseMailbox(text);
+    if (!mailbox) return false;
+    const std::string& address = mailbox->address;
+    size_t at = address.rfind('@');
+    return at != std::string::npos && at > 0 && at + 1 < address.size() &&
+           address.find_first_of(" \t") == std::string::npos;
+}
+
+std::vector<std::string> CheckBeforeSending(const SendCheckRequest& request) {
+    std::vector<std::string> findings;
+    if (request.recipients.empty()) {
+        findings.push_back("The list has no recipients: nothing would be sent.");
+        return findings;
+    }
+    CheckAddresses(request.recipients, findings);
+    CheckEmptyFields(request, findings);
+    CheckPictures(request, findings);
+    CheckTable(request, findings);
+    return findings;
+}
+
+}  // namespace quillory::mail
