@@ -5,6 +5,7 @@
 
 #include "engine/assemble.h"
 #include "engine/entry_layout.h"
+#include "engine/recipient_list.h"
 #include "engine/template_reader.h"
 #include "engine/text_util.h"
 
@@ -103,6 +104,21 @@ std::vector<Recipient> LineRecipients(const std::vector<std::string>& lines) {
     for (size_t line = 0; line < lines.size(); ++line)
         recipients.push_back({lines[line], {}, "line " + std::to_string(line + 1)});
     return recipients;
+}
+
+RecipientListContents ReadRecipientListContents(std::string_view bytes,
+                                                const std::vector<EntryCaption>& captions,
+                                                const SubstitutionList& substitutions,
+                                                const Charset& companionCharset) {
+    RecipientListContents contents;
+    if (DetectRecipientListFormat(bytes) == RecipientListFormat::AddressLines) {
+        contents.recipients = LineRecipients(ReadRecipientList(bytes));
+        return contents;
+    }
+    contents.table = ReadRecipientTable(bytes);
+    contents.columns = MatchColumns(*contents.table, captions, substitutions, companionCharset);
+    contents.recipients = TableRecipients(*contents.table, contents.columns);
+    return contents;
 }
 
 RecipientLetterSources::RecipientLetterSources(const LetterSources& boxes, std::map<int, std::string> values,

@@ -55,6 +55,21 @@ std::vector<Recipient> TableRecipients(const RecipientTable& table, const Column
 // The recipients of a one-address-a-line list, each line as it stands.
 std::vector<Recipient> LineRecipients(const std::vector<std::string>& lines);
 
+// A recipient list of either kind as sending needs it: its recipients and, for a table,
+// the table and which box each column fills.
+struct RecipientListContents {
+    std::optional<RecipientTable> table;
+    ColumnMatch columns;
+    std::vector<Recipient> recipients;
+};
+
+// Reads a one-address-a-line list or a table (throws RecipientListError as
+// ReadRecipientTable does) and matches a table's columns to the boxes.
+RecipientListContents ReadRecipientListContents(std::string_view bytes,
+                                                const std::vector<EntryCaption>& captions,
+                                                const SubstitutionList& substitutions,
+                                                const Charset& companionCharset);
+
 // The boxes' letter sources with one recipient's values in place of the texts of the
 // boxes they name. Values are UTF-8; the letter gets them in `templateCharset`, with
 // characters it lacks as character references, like typed texts.

@@ -4,6 +4,8 @@
 
 namespace quillory {
 
-std::vector<std::string> ReadRecipientList(std::string_view bytes) { return SplitLines(bytes); }
+std::vector<std::string> ReadRecipientList(std::string_view bytes) {
+    return SplitLines(bytes);
+}
 
-} // namespace quillory
+}  // namespace quillory

@@ -11,4 +11,4 @@ namespace quillory {
 // an empty file has no lines. Blank lines are recipients too.
 std::vector<std::string> ReadRecipientList(std::string_view bytes);
 
-} // namespace quillory
+}  // namespace quillory

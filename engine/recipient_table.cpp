@@ -13,6 +13,8 @@ namespace quillory {
 namespace {
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeByteOrderMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BeByteOrderMark = "\xFE\xFF";
 constexpr std::string_view kJoinedAddresses = " ::: ";
 
 std::string_view TrimBlanks(std::string_view text) {
@@ -94,8 +96,30 @@ std::string_view FirstLine(std::string_view bytes) {
     return bytes.substr(0, bytes.find_first_of("\r\n"));
 }
 
-std::string_view WithoutByteOrderMark(std::string_view bytes) {
-    return bytes.starts_with(kUtf8ByteOrderMark) ? bytes.substr(kUtf8ByteOrderMark.size()) : bytes;
+// The list's text in UTF-8, and how it was stored: UTF-8, UTF-16 (as a spreadsheet's
+// "Unicode text" is) or, when the bytes are not UTF-8, Windows-1252.
+struct DecodedList {
+    std::string text;
+    Charset charset = Charset::Utf8;
+    bool byteOrderMark = false;
+};
+
+DecodedList Decode(std::string_view bytes) {
+    for (auto [mark, charset] :
+         {std::pair{kUtf8ByteOrderMark, "utf-8"}, std::pair{kUtf16LeByteOrderMark, "utf-16le"},
+          std::pair{kUtf16BeByteOrderMark, "utf-16be"}})
+        if (bytes.starts_with(mark)) {
+            Charset stored{charset};
+            return {ToUtf8(bytes.substr(mark.size()), stored), stored, true};
+        }
+    Charset stored = DetectTextCharset(bytes);
+    return {ToUtf8(bytes, stored), stored, false};
+}
+
+std::string_view ByteOrderMarkOf(const Charset& charset) {
+    if (charset.Name() == "utf-16le") return kUtf16LeByteOrderMark;
+    if (charset.Name() == "utf-16be") return kUtf16BeByteOrderMark;
+    return kUtf8ByteOrderMark;
 }
 
 std::optional<std::vector<std::string>> HeaderFields(std::string_view firstLine, RecipientListFormat format) {
@@ -133,15 +157,12 @@ bool QuotesEveryField(std::string_view firstLine) {
     return firstLine.size() >= 2 && firstLine.front() == '"' && firstLine.back() == '"';
 }
 
-std::string EncodeField(const std::string& utf8, const Charset& charset, size_t row,
-                        const std::string& column) {
-    if (charset == Charset::Utf8) return utf8;
-    std::string bytes = FromUtf8(utf8, charset, false);
-    if (ToUtf8(bytes, charset) != utf8)
-        throw RecipientListError((row == 0 ? std::string("The header") : "Row " + std::to_string(row)) +
-                                 ", column \"" + column + "\": \"" + utf8 + "\" has characters that " +
-                                 charset.Name() + " cannot store. Save the list as UTF-8 instead.");
-    return bytes;
+// Refuses a text that the charset cannot store, naming its cell.
+void CheckStorable(const std::string& utf8, const Charset& charset, size_t row, const std::string& column) {
+    if (charset != Charset::Windows1252 || ToUtf8(FromUtf8(utf8, charset, false), charset) == utf8) return;
+    throw RecipientListError((row == 0 ? std::string("The header") : "Row " + std::to_string(row)) +
+                             ", column \"" + column + "\": \"" + utf8 + "\" has characters that " +
+                             charset.Name() + " cannot store. Save the list as UTF-8 instead.");
 }
 
 void AppendField(std::string& out, const std::string& bytes, const TableLayout& layout) {
@@ -167,7 +188,8 @@ void AppendRecord(std::string& out, const std::vector<std::string>& fields, cons
     for (size_t column = 0; column < fields.size(); ++column) {
         if (column > 0) out += table.layout.format == RecipientListFormat::TabSeparated ? '\t' : ',';
         const std::string& name = column < table.header.size() ? table.header[column] : std::string();
-        AppendField(out, EncodeField(fields[column], table.layout.charset, row, name), table.layout);
+        CheckStorable(fields[column], table.layout.charset, row, name);
+        AppendField(out, fields[column], table.layout);
     }
 }
 
@@ -194,7 +216,8 @@ bool IsAddressHeader(std::string_view header) {
 }
 
 RecipientListFormat DetectRecipientListFormat(std::string_view bytes) {
-    std::string_view firstLine = FirstLine(WithoutByteOrderMark(bytes));
+    DecodedList list = Decode(bytes);
+    std::string_view firstLine = FirstLine(list.text);
     RecipientListFormat format = TableFormatOf(firstLine);
     auto fields = HeaderFields(firstLine, format);
     if (!fields) return RecipientListFormat::AddressLines;
@@ -207,9 +230,10 @@ RecipientListFormat DetectRecipientListFormat(std::string_view bytes) {
 RecipientTable ReadRecipientTable(std::string_view bytes) {
     RecipientTable table;
     TableLayout& layout = table.layout;
-    layout.byteOrderMark = bytes.starts_with(kUtf8ByteOrderMark);
-    std::string_view text = WithoutByteOrderMark(bytes);
-    layout.charset = layout.byteOrderMark ? Charset::Utf8 : DetectTextCharset(text);
+    DecodedList list = Decode(bytes);
+    layout.byteOrderMark = list.byteOrderMark;
+    layout.charset = list.charset;
+    std::string_view text = list.text;
     std::string_view firstLine = FirstLine(text);
     layout.format = TableFormatOf(firstLine);
     layout.lineEnd = LineEndOf(text);
@@ -218,8 +242,6 @@ RecipientTable ReadRecipientTable(std::string_view bytes) {
 
     Records records = ParseRecords(text, layout.format);
     if (records.rows.empty()) throw RecipientListError("The recipient list is empty: it has no header row.");
-    for (auto& row : records.rows)
-        for (std::string& field : row) field = ToUtf8(field, layout.charset);
     table.header = std::move(records.rows.front());
     table.rows.assign(std::make_move_iterator(records.rows.begin() + 1),
                       std::make_move_iterator(records.rows.end()));
@@ -236,14 +258,14 @@ RecipientTable ReadRecipientTable(std::string_view bytes) {
 
 std::string WriteRecipientTable(const RecipientTable& table) {
     std::string out;
-    if (table.layout.byteOrderMark && table.layout.charset == Charset::Utf8) out += kUtf8ByteOrderMark;
     AppendRecord(out, table.header, table, 0);
     for (size_t row = 0; row < table.rows.size(); ++row) {
         out += table.layout.lineEnd;
         AppendRecord(out, table.rows[row], table, row + 1);
     }
     if (table.layout.finalLineEnd) out += table.layout.lineEnd;
-    return out;
+    std::string bytes = table.layout.byteOrderMark ? std::string(ByteOrderMarkOf(table.layout.charset)) : "";
+    return bytes + FromUtf8(out, table.layout.charset, false);
 }
 
 }  // namespace quillory

@@ -19,7 +19,7 @@ enum class RecipientListFormat { AddressLines, Csv, TabSeparated };
 // How a table file was written, so that saving it writes it the same way.
 struct TableLayout {
     RecipientListFormat format = RecipientListFormat::Csv;
-    Charset charset = Charset::Utf8;  // utf-8 or windows-1252
+    Charset charset = Charset::Utf8;  // utf-8, utf-16le, utf-16be or windows-1252
     bool byteOrderMark = false;
     std::string lineEnd = "\r\n";
     bool quoteEveryField = false;  // as the Outlook export writes
@@ -58,7 +58,8 @@ RecipientListFormat DetectRecipientListFormat(std::string_view bytes);
 
 // Reads a table; throws RecipientListError naming the line for a quoted field that does
 // not end, a stray quote, or a header without an address column. UTF-8 (with or without
-// byte-order mark) or, when the bytes are not UTF-8, Windows-1252.
+// byte-order mark), UTF-16 with byte-order mark, or, when the bytes are not UTF-8,
+// Windows-1252.
 RecipientTable ReadRecipientTable(std::string_view bytes);
 
 // The table in its layout. Throws RecipientListError naming the cell when a text has a

@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         quillory::RecipientTable table = quillory::ReadRecipientTable(bytes);
         if (table.addressColumn >= table.header.size()) __builtin_trap();
-        if (table.layout.charset != quillory::Charset::Utf8) return 0;
+        if (table.layout.charset == quillory::Charset::Windows1252) return 0;
         quillory::RecipientTable again = quillory::ReadRecipientTable(quillory::WriteRecipientTable(table));
         if (again.header != table.header || again.rows != table.rows) __builtin_trap();
     } catch (const quillory::RecipientListError&) {

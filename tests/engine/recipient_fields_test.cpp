@@ -151,6 +151,28 @@ TEST(RecipientLetters, FieldsOfTheTemplateInOrderOfFirstUse) {
                                         "Salutation=1301", "Signature=1302", "SenderName=1303"}));
 }
 
+TEST(RecipientListContents, EitherKindOfListGivesItsRecipients) {
+    DeliveredTemplate birthday;
+    auto read = [&](const std::string& file) {
+        return ReadRecipientListContents(
+            ReadFileBytes(std::string(QUILLORY_DATA_DIR) + "/db/" + file).value(), birthday.captions,
+            birthday.substitutions, birthday.companionCharset);
+    };
+    RecipientListContents lines = read("sample.rcl");
+    EXPECT_FALSE(lines.table);
+    ASSERT_EQ(lines.recipients.size(), 3u);
+    EXPECT_EQ(lines.recipients[2].address, "carla@example.org");
+    EXPECT_EQ(lines.recipients[2].where, "line 3");
+    EXPECT_TRUE(lines.recipients[2].values.empty());
+
+    RecipientListContents table = read("friends.csv");
+    ASSERT_TRUE(table.table);
+    ASSERT_EQ(table.recipients.size(), 3u);
+    EXPECT_EQ(table.recipients[1].address, "bruno@example.org");
+    EXPECT_EQ(table.recipients[1].values.at(1101), "Bruno Keller");
+    EXPECT_EQ(table.recipients[1].values.at(1301), "Dear Bruno,");
+}
+
 TEST(MatchColumns, TheSampleListFitsTheSampleTemplates) {
     RecipientTable table =
         ReadRecipientTable(ReadFileBytes(std::string(QUILLORY_DATA_DIR) + "/db/friends.csv").value());

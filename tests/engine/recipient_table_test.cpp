@@ -99,8 +99,8 @@ TEST(RecipientTable, ReadsTheExportsAndListsAsTheirWritersMeantThem) {
 TEST(RecipientTable, WritesAListBackAsItWasWritten) {
     // Quoting, line ends, charset, byte-order mark, Thunderbird's trailing comma and a
     // missing final line end all survive a read and a write unchanged.
-    for (const char* file :
-         {"thunderbird.csv", "google.csv", "outlook.csv", "windows1252.csv", "tab_separated.txt"}) {
+    for (const char* file : {"thunderbird.csv", "google.csv", "outlook.csv", "windows1252.csv",
+                             "tab_separated.txt", "unicode_text.txt"}) {
         SCOPED_TRACE(file);
         std::string bytes = Fixture(file);
         EXPECT_EQ(WriteRecipientTable(ReadRecipientTable(bytes)), bytes);
