@@ -69,16 +69,40 @@ ColumnMatch MatchColumns(const RecipientTable& table, const std::vector<EntryCap
         if (column == table.addressColumn || key.empty()) continue;
         std::optional<int> tag = BoxOfHeader(key, captions, substitutions, companionCharset);
         if (!tag) {
-            match.unmatched.push_back("The column \"" + header + "\" fills no entry box of this template.");
+            match.unmatched.push_back(header);
         } else if (auto [first, isNew] = columnOfTag.emplace(*tag, header); !isNew) {
-            match.unmatched.push_back("The column \"" + header +
-                                      "\" fills the same entry box as the column \"" + first->second +
-                                      "\", which is used instead.");
+            match.sameBox.push_back("The column \"" + header +
+                                    "\" fills the same entry box as the column \"" + first->second +
+                                    "\", which is used instead.");
         } else {
             match.entryTagOfColumn[column] = tag;
         }
     }
     return match;
+}
+
+std::vector<std::string> ColumnFindings(const ColumnMatch& match) {
+    std::vector<std::string> findings;
+    std::vector<std::string> quoted;
+    for (const std::string& header : match.unmatched) quoted.push_back("\"" + header + "\"");
+    if (quoted.size() == 1)
+        findings.push_back("The column " + quoted.front() + " fills no entry box of this template.");
+    else if (!quoted.empty())
+        findings.push_back(std::to_string(quoted.size()) +
+                           " columns fill no entry box of this template: " + JoinNames(quoted) + ".");
+    findings.insert(findings.end(), match.sameBox.begin(), match.sameBox.end());
+    return findings;
+}
+
+std::string JoinNames(const std::vector<std::string>& names, size_t atMost) {
+    std::string out;
+    size_t shown = std::min(names.size(), atMost);
+    for (size_t i = 0; i < shown; ++i) {
+        if (i > 0) out += i + 1 == shown && shown == names.size() ? " and " : ", ";
+        out += names[i];
+    }
+    if (shown < names.size()) out += " and " + std::to_string(names.size() - shown) + " more";
+    return out;
 }
 
 std::map<int, std::string> RecipientValues(const RecipientTable& table, size_t row,

@@ -3,6 +3,7 @@
 // the boxes' texts. The boxes themselves are never changed.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,10 +26,20 @@ struct EntryCaption {
 struct ColumnMatch {
     // Per column of the table: the tag of the entry box it fills, or nothing.
     std::vector<std::optional<int>> entryTagOfColumn;
-    // One sentence for each column that fills no box (the address column and columns
-    // without a name are not reported).
+    // The headers of the columns that fill no box, each once (the address column and
+    // columns without a name are not among them).
     std::vector<std::string> unmatched;
+    // A sentence for each column that names a box an earlier column already fills.
+    std::vector<std::string> sameBox;
 };
+
+// What the person is told about the columns: one sentence naming every column that fills
+// no box, then the sentences about columns naming an already filled box.
+std::vector<std::string> ColumnFindings(const ColumnMatch& match);
+
+// Names joined for a sentence: "a", "a and b", "a, b and c"; past `atMost` names the
+// rest is counted ("a, b and 3 more").
+std::string JoinNames(const std::vector<std::string>& names, size_t atMost = SIZE_MAX);
 
 // Matches each column by its header, ignoring letter case and surrounding blanks, and
 // reading a typographic apostrophe as a plain one: the entry tag in decimal ("1101"),

@@ -21,18 +21,6 @@ bool IsBlank(std::string_view text) {
     return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-// "a", "a and b", "a, b and c", or the first few and "and 7 more".
-std::string JoinNames(const std::vector<std::string>& names) {
-    std::string out;
-    size_t shown = names.size() > kNamedAtMost ? kNamedAtMost : names.size();
-    for (size_t i = 0; i < shown; ++i) {
-        if (i > 0) out += i + 1 == shown && shown == names.size() ? " and " : ", ";
-        out += names[i];
-    }
-    if (shown < names.size()) out += " and " + std::to_string(names.size() - shown) + " more";
-    return out;
-}
-
 std::string Plural(size_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -60,16 +48,16 @@ void CheckAddresses(const std::vector<Recipient>& recipients, std::vector<std::s
     }
     if (!blank.empty())
         findings.push_back(Plural(blank.size(), "recipient has", "recipients have") +
-                           " no address: " + JoinNames(blank) + ".");
+                           " no address: " + JoinNames(blank, kNamedAtMost) + ".");
     if (!malformed.empty())
         findings.push_back(Plural(malformed.size(), "address is", "addresses are") +
-                           " not an e-mail address: " + JoinNames(malformed) + ".");
+                           " not an e-mail address: " + JoinNames(malformed, kNamedAtMost) + ".");
     for (const std::string& address : order) {
         const auto& places = placesOfAddress[address];
         if (places.size() < 2) continue;
         findings.push_back(address + " is listed " + std::to_string(places.size()) + " times (" +
-                           JoinNames(places) + "): that person would get " + std::to_string(places.size()) +
-                           " letters.");
+                           JoinNames(places, kNamedAtMost) + "): that person would get " +
+                           std::to_string(places.size()) + " letters.");
     }
 }
 
@@ -102,7 +90,7 @@ void CheckEmptyFields(const SendCheckRequest& request, std::vector<std::string>&
                                "box is empty.");
         else
             findings.push_back(name + " is empty for " + Plural(empty.size(), "recipient", "recipients") +
-                               ": " + JoinNames(empty) + ".");
+                               ": " + JoinNames(empty, kNamedAtMost) + ".");
     }
 }
 
@@ -143,11 +131,11 @@ void CheckTable(const SendCheckRequest& request, std::vector<std::string>& findi
     if (!wide.empty())
         findings.push_back(
             "The header names " + std::to_string(request.table->header.size()) + " columns, but " +
-            JoinNames(wide) + (wide.size() == 1 ? " has" : " have") +
+            JoinNames(wide, kNamedAtMost) + (wide.size() == 1 ? " has" : " have") +
             " more fields: a value with a comma that is not in quotes may have moved the values after it "
             "into the wrong columns.");
     if (request.columns)
-        findings.insert(findings.end(), request.columns->unmatched.begin(), request.columns->unmatched.end());
+        for (std::string& finding : ColumnFindings(*request.columns)) findings.push_back(std::move(finding));
 }
 
 }  // namespace

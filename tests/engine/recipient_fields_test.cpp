@@ -66,14 +66,13 @@ TEST(MatchColumns, ByTagCaptionOrDirectiveNameEachUnmatchedColumnReportedOnce) {
                                                 std::nullopt, std::nullopt};
     EXPECT_EQ(match.entryTagOfColumn, expected);
     EXPECT_EQ(
-        match.unmatched,
+        ColumnFindings(match),
         (std::vector<std::string>{
-            "The column \"Notes\" fills no entry box of this template.",
+            "2 columns fill no entry box of this template: \"Notes\" and \"Birth Day\".",
             "The column \"RecipientName\" fills the same entry box as the column \" recipient's NAME \", "
             "which is used instead.",
             "The column \"Street and number\" fills the same entry box as the column \"street\", which "
             "is used instead.",
-            "The column \"Birth Day\" fills no entry box of this template.",
         }));
     // A caption that hides its box does not take a column of that name.
     RecipientTable hide = Table("Email,HIDE\na@example.org,x\n");
@@ -182,7 +181,7 @@ TEST(MatchColumns, TheSampleListFitsTheSampleTemplates) {
     } cases[] = {
         {"ENBirthday", {}},
         {"ENThankYou", {}},
-        {"ENBusiness", {"The column \"Recipient's name\" fills no entry box of this template."}},
+        {"ENBusiness", {"Recipient's name"}},
     };
     for (const auto& c : cases) {
         DeliveredTemplate delivered(c.name);

@@ -2,6 +2,7 @@
 // composed and sent to the SMTP test server on loopback, checked message by message.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -68,6 +69,15 @@ TEST(RecipientLetters, EachPersonOfAnExportGetsTheirOwnLetter) {
         RecipientTable table = ReadRecipientTable(bytes.value());
         ColumnMatch match =
             MatchColumns(table, {{1101, c.nameCaption}, {1102, c.townCaption}}, substitutions, Charset::Utf8);
+        // The export's many other columns (all named ones but the address and the two that
+        // fill boxes) are named in one sentence, each once.
+        size_t named = std::count_if(table.header.begin(), table.header.end(),
+                                     [](const std::string& header) { return !header.empty(); });
+        std::vector<std::string> columnFindings = ColumnFindings(match);
+        ASSERT_EQ(columnFindings.size(), 1u);
+        EXPECT_TRUE(columnFindings[0].starts_with(std::to_string(named - 3) +
+                                                  " columns fill no entry box of this template: "))
+            << columnFindings[0];
         std::vector<Recipient> recipients = TableRecipients(table, match);
         ASSERT_EQ(recipients.size(), c.letters.size());
         for (const Recipient& recipient : recipients) {
