@@ -4,6 +4,8 @@ import time
 
 from Xlib import X, display, protocol
 
+from quillory_driver import FAILURE_LIMIT
+
 
 def _windows(node):
     yield node
@@ -48,14 +50,17 @@ def send_close(screen_display, window):
     delete = screen_display.intern_atom("WM_DELETE_WINDOW")
     window.send_event(protocol.event.ClientMessage(window=window, client_type=protocols,
                                                    data=(32, [delete, X.CurrentTime, 0, 0, 0])))
-    screen_display.flush()
+    # A round trip, not a flush: the X server drops the requests it has not read yet when
+    # it sees the connection close, and on a busy machine the close comes right behind
+    # the message.
+    screen_display.sync()
 
 
 def request_close(pid, title_starts_with):
     """Sends WM_DELETE_WINDOW to the shown window of process `pid` whose title starts so."""
     screen_display = display.Display()
     try:
-        deadline = time.time() + 15
+        deadline = time.time() + FAILURE_LIMIT
         while time.time() < deadline:
             window = main_window(screen_display, pid, title_starts_with)
             if window is not None:
