@@ -123,11 +123,15 @@ bench-deps:
 	  echo "postfix postfix/main_mailer_type select No configuration" | $(SUDO) debconf-set-selections
 	$(call install_missing,$(BENCH_PACKAGES))
 
+# The list the main window sends in bench_list_send; a long one: BENCH_LIST_LINES=100000
+# (about 40 minutes while each message costs the window some 24 ms).
+BENCH_LIST_LINES ?= 500
 bench: bench-deps build
 	./build/bench/bench_assemble_letter --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	./build/bench/bench_profile_files
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_load_template 20
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_typing
+	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_list_send --lines $(BENCH_LIST_LINES)
 	./build/bench/mail/bench_send_letters --messages 500
 	./build/bench/mail/bench_cancel
 

@@ -17,6 +17,10 @@ std::optional<std::string> ReadFileIfPresent(const std::string& path);
 
 bool FileExists(const std::string& path);
 
+// Writes all of `bytes` to the open file `fd`, going on after interruptions and short
+// writes; false when the system refuses.
+bool WriteAll(int fd, std::string_view bytes);
+
 // False when a save of the path would be refused: the file (through its links) exists
 // and is not a regular file that we may write.
 bool MayReplaceFile(const std::string& path);

@@ -1,7 +1,9 @@
 // The one error type of sending: what went wrong, in a sentence meant for a person.
 #pragma once
 
+#include <cctype>
 #include <string>
+#include <utility>
 
 #include "engine/errors.h"
 
@@ -23,11 +25,23 @@ public:
         Other,
     };
 
-    SendError(Kind kind, const std::string& sentence) : EngineError(sentence), kind_(kind) {}
+    SendError(Kind kind, const std::string& sentence, std::string reply = {})
+        : EngineError(sentence), kind_(kind), reply_(std::move(reply)) {}
     Kind kind() const { return kind_; }
+    // The server's refusal as it answered, lines joined by spaces, for kind Refused;
+    // empty otherwise.
+    const std::string& reply() const { return reply_; }
+    // The three-digit code the reply begins with, such as 450 or 550; 0 without one.
+    int replyCode() const {
+        bool digits = reply_.size() >= 3 && std::isdigit(static_cast<unsigned char>(reply_[0])) &&
+                      std::isdigit(static_cast<unsigned char>(reply_[1])) &&
+                      std::isdigit(static_cast<unsigned char>(reply_[2]));
+        return digits ? std::stoi(reply_.substr(0, 3)) : 0;
+    }
 
 private:
     Kind kind_;
+    std::string reply_;
 };
 
 } // namespace quillory::mail

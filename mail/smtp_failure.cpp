@@ -23,11 +23,12 @@ std::string WithDetail(std::string sentence, const std::string& detail) {
 
 SendError Refusal(const TransferFailure& f) {
     const std::string& reply = f.lastReply;
-    if (f.lastCommand == "MAIL") return {Kind::Refused, WithReply("The server refused the sender \"" + f.from + "\"", reply)};
-    if (f.lastCommand == "RCPT") return {Kind::Refused, WithReply("The server refused the recipient \"" + f.to + "\"", reply)};
-    if (f.lastCommand == "DATA") return {Kind::Refused, WithReply("The server refused the message", reply)};
-    if (f.lastCommand.empty()) return {Kind::Refused, WithReply("The server refused the connection", reply)};
-    return {Kind::Refused, WithReply("The server refused the " + f.lastCommand + " command", reply)};
+    auto refused = [&](const std::string& what) { return SendError(Kind::Refused, WithReply(what, reply), reply); };
+    if (f.lastCommand == "MAIL") return refused("The server refused the sender \"" + f.from + "\"");
+    if (f.lastCommand == "RCPT") return refused("The server refused the recipient \"" + f.to + "\"");
+    if (f.lastCommand == "DATA") return refused("The server refused the message");
+    if (f.lastCommand.empty()) return refused("The server refused the connection");
+    return refused("The server refused the " + f.lastCommand + " command");
 }
 
 std::string Seconds(int seconds) { return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"); }

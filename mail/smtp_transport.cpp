@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -156,10 +157,11 @@ long CurlSslLevel(Encryption encryption) {
     return CURLUSESSL_ALL;
 }
 
-} // namespace
-
-void TransmitMessage(const SmtpServer& server, const std::string& from, const std::string& to,
-                     const std::string& message, TransferObserver& observer) {
+// Sends one message on `curl`, which keeps its connection afterwards when `keep` is
+// set (a connection it already holds is used again); otherwise it closes it.
+void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, const SmtpServer& server,
+             const std::string& from, const std::string& to, const std::string& message, TransferObserver& observer,
+             bool keep) {
     // libcurl writes the addresses into MAIL FROM and RCPT TO as they are: a line break
     // would end the command and let the rest of the address speak to the server.
     for (const std::string* address : {&from, &to})
@@ -169,11 +171,6 @@ void TransmitMessage(const SmtpServer& server, const std::string& from, const st
                                 "\" contains a line break or another control character, "
                                 "so nothing was sent.");
     ConnectionPlan plan = PlanConnection(server);
-    InitialiseCurlOnce();
-    auto cutter = std::make_shared<ConnectionCutter>();  // outlives the handle, which closes through it
-    std::unique_ptr<CURL, EasyCleanup> easy(curl_easy_init());
-    if (!easy) throw SendError(SendError::Kind::Other, "Sending failed: libcurl could not be started.");
-    CURL* curl = easy.get();
 
     Transfer transfer(message, observer);
     std::unique_ptr<curl_slist, ListFree> recipients(curl_slist_append(nullptr, to.c_str()));
@@ -183,7 +180,7 @@ void TransmitMessage(const SmtpServer& server, const std::string& from, const st
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     curl_easy_setopt(curl, CURLOPT_PROXY, "");  // no proxy from the environment
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, keep ? 0L : 1L);
     curl_easy_setopt(curl, CURLOPT_USE_SSL, CurlSslLevel(plan.encryption));
     if (!server.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, server.caFile.c_str());
     if (!server.user.empty()) {
@@ -195,8 +192,12 @@ void TransmitMessage(const SmtpServer& server, const std::string& from, const st
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, seconds(server.limits.reply));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);  // bytes a second, while the message goes out
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, seconds(server.limits.message));
-    ConnectionCutter::Attach(curl, cutter);
-    observer.CancelAvailable([cutter] { cutter->Cut(); });
+    // Cancel cuts this transfer only: once the call has returned, a late Cancel must not
+    // touch a connection kept for the next message.
+    auto running = std::make_shared<std::atomic<bool>>(true);
+    observer.CancelAvailable([cutter, running] {
+        if (*running) cutter->Cut();
+    });
 
     curl_easy_setopt(curl, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
@@ -217,6 +218,13 @@ void TransmitMessage(const SmtpServer& server, const std::string& from, const st
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, curlDetail);
 
     CURLcode code = curl_easy_perform(curl);
+    *running = false;
+    // The handle may outlive this call with its connection (which says QUIT when it is
+    // closed): nothing may point into this call's frame any more.
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, nullptr);
     transfer.RethrowObserverException();
     if (code == CURLE_OK) {
         transfer.ReportSent(message.size());
@@ -226,6 +234,46 @@ void TransmitMessage(const SmtpServer& server, const std::string& from, const st
     throw DescribeFailure({code, plan.host, plan.port, from, to,
                            plan.encryption == Encryption::Required, transfer.LastCommand(), transfer.LastReply(),
                            curlDetail, transfer.Step(), server.limits});
+}
+
+// A libcurl handle with the cutter that closes its sockets; the cutter outlives it.
+struct CurlHandle {
+    CurlHandle() : cutter(std::make_shared<ConnectionCutter>()) {
+        InitialiseCurlOnce();
+        easy.reset(curl_easy_init());
+        if (!easy) throw SendError(SendError::Kind::Other, "Sending failed: libcurl could not be started.");
+        ConnectionCutter::Attach(easy.get(), cutter);
+    }
+    std::shared_ptr<ConnectionCutter> cutter;
+    std::unique_ptr<CURL, EasyCleanup> easy;
+};
+
+} // namespace
+
+void TransmitMessage(const SmtpServer& server, const std::string& from, const std::string& to,
+                     const std::string& message, TransferObserver& observer) {
+    CurlHandle handle;
+    Perform(handle.easy.get(), handle.cutter, server, from, to, message, observer, false);
+}
+
+struct SmtpSession::Connection : CurlHandle {};
+
+SmtpSession::SmtpSession(SmtpServer server) : server_(std::move(server)) {}
+
+SmtpSession::~SmtpSession() = default;
+
+void SmtpSession::Transmit(const std::string& from, const std::string& to, const std::string& message,
+                           TransferObserver& observer) {
+    if (connection_ && connection_->cutter->WasCut()) connection_.reset();
+    if (!connection_) connection_ = std::make_unique<Connection>();
+    try {
+        Perform(connection_->easy.get(), connection_->cutter, server_, from, to, message, observer, true);
+    } catch (...) {
+        // Whatever state the failure left the conversation in, the next message starts
+        // on a fresh connection.
+        connection_.reset();
+        throw;
+    }
 }
 
 } // namespace quillory::mail

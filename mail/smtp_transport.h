@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace quillory::mail {
@@ -47,5 +48,25 @@ public:
 // SendError.
 void TransmitMessage(const SmtpServer& server, const std::string& from, const std::string& to,
                      const std::string& message, TransferObserver& observer);
+
+// Sends the messages of a list over one connection, as long as it serves: each
+// Transmit goes out on the connection the previous one used (libcurl keeps it open),
+// and after any failure the next Transmit opens a fresh one. The connection closes
+// (with QUIT) when the session ends. Same errors and observer calls as TransmitMessage.
+class SmtpSession {
+public:
+    explicit SmtpSession(SmtpServer server);
+    ~SmtpSession();
+    SmtpSession(const SmtpSession&) = delete;
+    SmtpSession& operator=(const SmtpSession&) = delete;
+
+    void Transmit(const std::string& from, const std::string& to, const std::string& message,
+                  TransferObserver& observer);
+
+private:
+    struct Connection;
+    SmtpServer server_;
+    std::unique_ptr<Connection> connection_;
+};
 
 } // namespace quillory::mail

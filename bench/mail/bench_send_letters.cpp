@@ -5,64 +5,28 @@
 //
 // usage: bench_send_letters [--messages N]     (needs the postfix package)
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/file_io.h"
 #include "mail/message_writer.h"
 #include "mail/smtp_transport.h"
-
-extern char** environ;
+#include "core_sender.h"
+#include "postfix_tools.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace quillory::bench;
 namespace fs = std::filesystem;
 using namespace quillory;
 
 const std::string kFixtureDir = QUILLORY_MAIL_BENCH_DIR "/fixture";
 const std::string kPythonSender = QUILLORY_MAIL_BENCH_DIR "/python_sender.py";
-const std::string kSmtpSink = "/usr/sbin/smtp-sink";
-const std::string kSmtpSource = "/usr/sbin/smtp-source";
 const std::string kFrom = "margaret@example.org";
-
-double SecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, int stdoutFd = -1) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
-    std::vector<char*> args;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = -1;
-    int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed) throw std::runtime_error("cannot start " + argv[0] + " (is the postfix package installed?)");
-    return pid;
-}
-
-void WaitForSuccess(pid_t pid, const std::string& what) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(what + " failed");
-}
 
 // Runs the program and returns its standard output.
 std::string RunForOutput(const std::vector<std::string>& argv) {
@@ -78,81 +42,9 @@ std::string RunForOutput(const std::vector<std::string>& argv) {
     return output;
 }
 
-sockaddr_in Loopback(int port) {
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    return address;
-}
-
-int FreeLoopbackPort() {
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t length = sizeof address;
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
-bool Accepts(int port) {
-    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(port);
-    bool ok = ::connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(probe);
-    return ok;
-}
-
-class SmtpSink {
-public:
-    explicit SmtpSink(int port) {
-        std::vector<std::string> argv {kSmtpSink};
-        if (::geteuid() == 0) argv.insert(argv.end(), {"-u", "nobody"});  // it refuses to run as root otherwise
-        argv.insert(argv.end(), {"127.0.0.1:" + std::to_string(port), "256"});
-        pid_ = Spawn(argv);
-        for (auto start = Clock::now(); !Accepts(port);) {
-            if (SecondsSince(start) > 10) throw std::runtime_error("smtp-sink did not start listening");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~SmtpSink() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_;
-};
-
 std::string Replaced(std::string text, const std::string& from, const std::string& to) {
     for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
     return text;
-}
-
-struct OursResult {
-    double seconds = 0;
-    double composeSeconds = 0;
-    std::string firstMessage;
-};
-
-// What the program does per address: make the message (its To differs) and send it.
-OursResult SendWithQuillory(const std::string& letterFile, int port, int count) {
-    mail::SmtpServer server {"127.0.0.1", std::to_string(port), "", "", ""};
-    mail::TransferObserver observer;
-    OursResult result;
-    auto start = Clock::now();
-    for (int i = 0; i < count; ++i) {
-        auto composeStart = Clock::now();
-        std::string to = "reader" + std::to_string(i) + "@example.org";
-        mail::LetterMessageRequest request{to, kFrom, "A letter from Margaret", letterFile, "utf-8", {}, {}};
-        std::string message = mail::WriteMessage(mail::ComposeLetterMessage(request), std::time(nullptr));
-        result.composeSeconds += SecondsSince(composeStart);
-        if (i == 0) result.firstMessage = message;
-        mail::TransmitMessage(server, kFrom, to, message, observer);
-    }
-    result.seconds = SecondsSince(start);
-    return result;
 }
 
 // The same finished message sent to one address again and again: the sending alone,
@@ -184,21 +76,17 @@ int main(int argc, char** argv) {
         if (!letter || !WriteFileAtomically(letterFile, Replaced(*letter, "@PICTURES@", kFixtureDir)))
             throw std::runtime_error("cannot prepare the letter file in " + work.string());
 
-        int port = FreeLoopbackPort();
-        SmtpSink sink(port);
+        SmtpSink sink;
+        int port = sink.Port();
 
-        OursResult ours = SendWithQuillory(letterFile, port, count);
+        CoreSendResult ours = SendWithMailCore(letterFile, "", kFrom, port, count);
         const std::string& message = ours.firstMessage;
         double sendOnlySeconds = SendSameMessage(message, port, count);
 
         // smtp-source adds CR LF after each line of its file: it gets the lines without.
         std::string forSmtpSource = (work / "message-lf.eml").string();
         WriteFileAtomically(forSmtpSource, Replaced(message, "\r\n", "\n"));
-        auto sourceStart = Clock::now();
-        WaitForSuccess(Spawn({kSmtpSource, "-s", "1", "-m", std::to_string(count), "-F", forSmtpSource, "-f", kFrom,
-                              "-t", "reader0@example.org", "127.0.0.1:" + std::to_string(port)}),
-                       "smtp-source");
-        double sourceSeconds = SecondsSince(sourceStart);
+        double sourceSeconds = TimeSmtpSource(forSmtpSource, port, count, kFrom, "reader0@example.org");
 
         std::string forPython = (work / "message.eml").string();
         WriteFileAtomically(forPython, message);

@@ -6,8 +6,10 @@ Each flag makes it misbehave in one way, or records what arrives:
 
   --record DIR             keep each message as DIR/NNNN.eml (the bytes after the
                            dot-stuffing is undone) and DIR/NNNN.json (sender,
-                           recipients, whether TLS and AUTH were used)
+                           recipients, whether TLS and AUTH were used, and the
+                           client's port, which tells the connections apart)
   --refuse-recipient ADDR  answer RCPT TO:<ADDR> with 550
+  --defer-recipient ADDR:N answer RCPT TO:<ADDR> with 450 the first N times
   --refuse-data-command    answer the DATA command with 554
   --refuse-message         answer the message (after the final dot) with 554
   --close-during-data      read part of the message, then close the connection
@@ -32,8 +34,11 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Recorder:
-    def __init__(self, folder, refused_recipient, refuse_message, hold_reply=None):
+    def __init__(self, folder, refused_recipient, refuse_message, hold_reply=None, deferred=None):
         self.folder = folder
+        address, _, times = (deferred or "").rpartition(":")
+        self.deferred_recipient = address or None
+        self.deferrals_left = int(times) if address else 0
         self.hold_reply = hold_reply
         self.refused_recipient = refused_recipient
         self.refuse_message = refuse_message
@@ -45,6 +50,9 @@ class Recorder:
             await asyncio.sleep(60)
         if self.refused_recipient is not None and address == self.refused_recipient:
             return "550 5.1.1 <%s>: Recipient address rejected: no such user" % address
+        if address == self.deferred_recipient and self.deferrals_left > 0:
+            self.deferrals_left -= 1
+            return "450 4.2.0 <%s>: Recipient address rejected: greylisted, try again later" % address
         envelope.rcpt_tos.append(address)
         return "250 OK"
 
@@ -61,7 +69,8 @@ class Recorder:
             with open(stem + ".json", "w") as f:
                 json.dump({"mail_from": envelope.mail_from, "rcpt_tos": ",".join(envelope.rcpt_tos),
                            "tls": "true" if session.ssl is not None else "false",
-                           "authenticated": "true" if session.authenticated else "false"}, f)
+                           "authenticated": "true" if session.authenticated else "false",
+                           "peer_port": str(session.peer[1])}, f)
             # Complete before the client hears 250, so a test can read it at once.
             os.rename(stem + ".eml.part", stem + ".eml")
         return "250 OK: queued"
@@ -104,7 +113,8 @@ async def serve_silently():
 
 
 async def serve_smtp(options):
-    handler = Recorder(options.record, options.refuse_recipient, options.refuse_message, options.hold_reply)
+    handler = Recorder(options.record, options.refuse_recipient, options.refuse_message, options.hold_reply,
+                       options.defer_recipient)
     settings = {"hostname": "localhost", "ident": "quillory test server"}
     if options.auth:
         settings.update(auth_required=True, auth_require_tls=False,
@@ -125,6 +135,7 @@ async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--record")
     parser.add_argument("--refuse-recipient")
+    parser.add_argument("--defer-recipient")
     parser.add_argument("--refuse-data-command", action="store_true")
     parser.add_argument("--refuse-message", action="store_true")
     parser.add_argument("--close-during-data", action="store_true")
