@@ -126,6 +126,7 @@ int main(int argc, char** argv) {
         Control<FileChooser>(window, "RecipListEd")->Edit()->setText(list);
         auto* send = Control<QPushButton>(window, "SendMailBtn");
 
+        std::fprintf(stderr, "bench_list_send: the window sends to %d addresses\n", lines);
         EventLoopProbe probe;
         QCoreApplication::processEvents();
         double rssStart = ResidentMegabytes();
