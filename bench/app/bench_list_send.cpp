@@ -6,8 +6,14 @@
 // While the window sends, a 10 ms timer measures how late it fires: how long the event
 // loop takes to answer.
 //
-// usage: bench_list_send [--lines N]     (default 500; a long list: --lines 100000)
-//        QUILLORY_BENCH_LIST_LINES=N has the same effect.
+// Then the mail core's own list sender (SendList: the list read as it goes, a journal
+// line per address) sends the same list, with one connection per message and with one
+// for the whole list, with the growth of RSS it causes.
+//
+// usage: bench_list_send [--lines N] [--without-window]
+//        N: default 500; a long list: --lines 100000. QUILLORY_BENCH_LIST_LINES=N has
+//        the same effect. --without-window leaves the window out (a long list through
+//        the window takes about 24 ms a line).
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,6 +30,9 @@
 #include "bench/mail/postfix_tools.h"
 #include "bench_window.h"
 #include "engine/file_io.h"
+#include "mail/letter_message.h"
+#include "mail/list_sender.h"
+#include "mail/message_writer.h"
 
 namespace {
 
@@ -83,6 +92,45 @@ private:
     QElapsedTimer clock_;
 };
 
+// SendList's owner: the letter file composed for each address, as the core does it.
+class BenchListOwner : public quillory::mail::ListSendOwner {
+public:
+    BenchListOwner(std::string letterFile, std::string templateFolder)
+        : letterFile_(std::move(letterFile)), templateFolder_(std::move(templateFolder)) {}
+    quillory::mail::OutgoingLetter LetterFor(const std::string& address) override {
+        quillory::mail::LetterMessageRequest request {address, kFrom, "A letter from Margaret", letterFile_, "utf-8",
+                                                      {}, {}};
+        request.pictures.templateFolder = templateFolder_;
+        return {kFrom, address,
+                quillory::mail::WriteMessage(quillory::mail::ComposeLetterMessage(request), std::time(nullptr))};
+    }
+    bool CancelRequested() override { return false; }
+    quillory::mail::TransferObserver& Observer() override { return observer_; }
+
+private:
+    std::string letterFile_, templateFolder_;
+    quillory::mail::TransferObserver observer_;
+};
+
+struct ListSenderResult {
+    double msPerMessage = 0, rssGrowth = 0;
+    std::size_t sent = 0;
+};
+
+ListSenderResult TimeListSender(const std::string& list, const std::string& letterFile,
+                                const std::string& templateFolder, int port, bool oneConnection) {
+    std::string journal = list + (oneConnection ? ".one.journal" : ".journal");
+    BenchListOwner owner(letterFile, templateFolder);
+    quillory::mail::ListSendSettings settings;
+    settings.keepConnection = oneConnection;
+    double rssBefore = ResidentMegabytes();
+    auto start = Clock::now();
+    auto summary = quillory::mail::SendList(list, journal, quillory::mail::ListStart::FromTheTop,
+                                            {"127.0.0.1", std::to_string(port), "", "", ""}, settings, owner);
+    double seconds = SecondsSince(start);
+    return {seconds * 1000 / static_cast<double>(summary.lines), ResidentMegabytes() - rssBefore, summary.sent};
+}
+
 int ListLines(int argc, char** argv) {
     int lines = 500;
     if (const char* fromEnvironment = std::getenv("QUILLORY_BENCH_LIST_LINES")) lines = std::atoi(fromEnvironment);
@@ -91,12 +139,64 @@ int ListLines(int argc, char** argv) {
     return lines;
 }
 
+struct WindowResult {
+    double seconds = 0;
+    double rssStart = 0, rssEnd = 0;
+    std::vector<double> lateness;
+    int boxes = 0;
+    QString firstBox;
+};
+
+// The person's way: the Email page filled in, "Use recipient list", the list's path
+// typed, Send pressed; until Send can be pressed again and the progress dialog is gone
+// (the send may run inside the click or after it).
+WindowResult SendThroughTheWindow(BenchWindow& program, const QString& list, int lines, int port) {
+    QWidget& window = *program.form1;
+    WindowResult result;
+    MessageBoxes::SetResponder([&](const QString&, const QString& text) {
+        if (result.boxes++ == 0) result.firstBox = text;
+        return QMessageBox::Ok;
+    });
+    Control<FileChooser>(window, "LMDFileOpenEdit1")->Edit()->setText(program.Template("ENBusiness.htm"));
+    Control<QPushButton>(window, "LoadTemplateBtn")->click();
+    WaitForPaint(*Control<QWebEngineView>(window, "CppWebBrowser1"));
+    Control<QLineEdit>(window, "ServerEd")->setText("127.0.0.1");
+    Control<QLineEdit>(window, "PortEd")->setText(QString::number(port));
+    Control<QLineEdit>(window, "FromEd")->setText(QString::fromStdString(kFrom));
+    Control<QLineEdit>(window, "SubjectEd")->setText("A letter from Margaret");
+    Control<QButtonGroup>(window, "RadioGroup1")->button(1)->click();
+    Control<FileChooser>(window, "RecipListEd")->Edit()->setText(list);
+    auto* send = Control<QPushButton>(window, "SendMailBtn");
+
+    std::fprintf(stderr, "bench_list_send: the window sends to %d addresses\n", lines);
+    EventLoopProbe probe;
+    QCoreApplication::processEvents();
+    result.rssStart = ResidentMegabytes();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    probe.measuring = true;
+    send->click();
+    auto sending = [&] {
+        QWidget* progress = ProgressDialog();
+        return !send->isEnabled() || (progress && progress->isVisible());
+    };
+    while (sending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    result.seconds = elapsed.nsecsElapsed() / 1e9;
+    probe.measuring = false;
+    result.rssEnd = ResidentMegabytes();
+    result.lateness = probe.lateness;
+    MessageBoxes::SetResponder([](const QString&, const QString&) { return QMessageBox::Ok; });
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int lines = ListLines(argc, argv);
+    bool withWindow = true;
+    for (int i = 1; i < argc; ++i) withWindow = withWindow && std::string(argv[i]) != "--without-window";
     if (lines < 1) {
-        std::fprintf(stderr, "usage: %s [--lines N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--lines N] [--without-window]\n", argv[0]);
         return 2;
     }
     BrowserPane::RegisterScheme();
@@ -104,50 +204,13 @@ int main(int argc, char** argv) {
     try {
         SmtpSink sink;
         BenchWindow program;
-        QWidget& window = *program.form1;
-        int boxes = 0;
-        QString firstBox;
-        MessageBoxes::SetResponder([&](const QString&, const QString& text) {
-            if (boxes++ == 0) firstBox = text;
-            return QMessageBox::Ok;
-        });
-
-        Control<FileChooser>(window, "LMDFileOpenEdit1")->Edit()->setText(program.Template("ENBusiness.htm"));
-        Control<QPushButton>(window, "LoadTemplateBtn")->click();
-        WaitForPaint(*Control<QWebEngineView>(window, "CppWebBrowser1"));
-
         QString list = program.dir.filePath("db/bench-list.txt");
         WriteList(list, lines);
-        Control<QLineEdit>(window, "ServerEd")->setText("127.0.0.1");
-        Control<QLineEdit>(window, "PortEd")->setText(QString::number(sink.Port()));
-        Control<QLineEdit>(window, "FromEd")->setText(QString::fromStdString(kFrom));
-        Control<QLineEdit>(window, "SubjectEd")->setText("A letter from Margaret");
-        Control<QButtonGroup>(window, "RadioGroup1")->button(1)->click();
-        Control<FileChooser>(window, "RecipListEd")->Edit()->setText(list);
-        auto* send = Control<QPushButton>(window, "SendMailBtn");
-
-        std::fprintf(stderr, "bench_list_send: the window sends to %d addresses\n", lines);
-        EventLoopProbe probe;
-        QCoreApplication::processEvents();
-        double rssStart = ResidentMegabytes();
-        QElapsedTimer elapsed;
-        elapsed.start();
-        probe.measuring = true;
-        send->click();
-        // The send may run inside the click or after it: it has ended when Send can be
-        // pressed again and the progress dialog is gone.
-        auto sending = [&] {
-            QWidget* progress = ProgressDialog();
-            return !send->isEnabled() || (progress && progress->isVisible());
-        };
-        while (sending()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        double windowSeconds = elapsed.nsecsElapsed() / 1e9;
-        probe.measuring = false;
-        double rssEnd = ResidentMegabytes();
-        double rssPeak = ResidentMegabytes("VmHWM:");
+        WindowResult window;
+        if (withWindow) window = SendThroughTheWindow(program, list, lines, sink.Port());
 
         // The letter file the window sent from, with its pictures; the delivered fixture
-        // when the window keeps no such file.
+        // when there is no such file.
         std::string letterFile = program.dir.filePath("temp0001.htm").toStdString();
         std::string templateFolder = program.dir.filePath("templates").toStdString();
         if (!quillory::FileExists(letterFile)) {
@@ -156,6 +219,7 @@ int main(int argc, char** argv) {
         }
         const int coreCount = std::min(lines, 2000);
         CoreSendResult core = SendWithMailCore(letterFile, templateFolder, kFrom, sink.Port(), coreCount);
+        CoreSendResult coreOne = SendWithMailCore(letterFile, templateFolder, kFrom, sink.Port(), coreCount, true);
         std::string messageLf = program.dir.filePath("message-lf.eml").toStdString();
         std::string message = core.firstMessage;
         for (size_t at = 0; (at = message.find("\r\n", at)) != std::string::npos;) message.erase(at, 1);
@@ -163,25 +227,39 @@ int main(int argc, char** argv) {
         double sourceSeconds = TimeSmtpSource(messageLf, sink.Port(), coreCount, kFrom, "reader0@example.org");
         double sourceOneConnection =
             TimeSmtpSource(messageLf, sink.Port(), coreCount, kFrom, "reader0@example.org", true);
+        ListSenderResult listSender =
+            TimeListSender(list.toStdString(), letterFile, templateFolder, sink.Port(), false);
+        ListSenderResult listSenderOne =
+            TimeListSender(list.toStdString(), letterFile, templateFolder, sink.Port(), true);
 
-        double windowPer = windowSeconds * 1000 / lines;
         double corePer = core.seconds * 1000 / coreCount;
-        std::printf("List of %d lines sent by the main window to smtp-sink on 127.0.0.1:%d (message %.1f KB)\n", lines,
-                    sink.Port(), core.firstMessage.size() / 1024.0);
-        std::printf("  main window (Send pressed)        %8.3f ms/message  (%.1f s in all)\n", windowPer, windowSeconds);
-        std::printf("  mail core (compose + send), %5d %8.3f ms/message\n", coreCount, corePer);
-        std::printf("  smtp-source -s 1 -m %-5d        %8.3f ms/message\n", coreCount, sourceSeconds * 1000 / coreCount);
-        std::printf("  smtp-source -s 1 -m %-5d -d     %8.3f ms/message  (one connection for all)\n", coreCount,
+        std::printf("List of %d lines to smtp-sink on 127.0.0.1:%d (message %.1f KB)\n", lines, sink.Port(),
+                    core.firstMessage.size() / 1024.0);
+        if (withWindow)
+            std::printf("  main window (Send pressed)           %8.3f ms/message  (%.1f s in all)\n",
+                        window.seconds * 1000 / lines, window.seconds);
+        std::printf("  mail core (compose + send), %5d    %8.3f ms/message\n", coreCount, corePer);
+        std::printf("  mail core, one connection, %5d     %8.3f ms/message\n", coreCount,
+                    coreOne.seconds * 1000 / coreCount);
+        std::printf("  smtp-source -s 1 -m %-5d           %8.3f ms/message\n", coreCount,
+                    sourceSeconds * 1000 / coreCount);
+        std::printf("  smtp-source -s 1 -m %-5d -d        %8.3f ms/message  (one connection for all)\n", coreCount,
                     sourceOneConnection * 1000 / coreCount);
-        std::printf("  RSS at start %.1f MB, at end %.1f MB (growth %.1f MB, peak %.1f MB)\n", rssStart, rssEnd,
-                    rssEnd - rssStart, rssPeak);
-        std::printf("  event loop answered within p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu timer ticks)\n",
-                    Percentile(probe.lateness, 0.5), Percentile(probe.lateness, 0.99), Percentile(probe.lateness, 1.0),
-                    probe.lateness.size());
-        if (boxes > 0)
-            std::printf("  %d message boxes during the send; the first: %s\n", boxes, qPrintable(firstBox));
-        std::printf("window/core %.2f\n", windowPer / corePer);
-        return boxes == 0 ? 0 : 1;
+        std::printf("  SendList, %d lines                %8.3f ms/message  (RSS growth %.1f MB, %zu sent)\n", lines,
+                    listSender.msPerMessage, listSender.rssGrowth, listSender.sent);
+        std::printf("  SendList, one connection           %8.3f ms/message  (RSS growth %.1f MB, %zu sent)\n",
+                    listSenderOne.msPerMessage, listSenderOne.rssGrowth, listSenderOne.sent);
+        if (!withWindow) return 0;
+        std::printf("  window: RSS at start %.1f MB, at end %.1f MB (growth %.1f MB)\n", window.rssStart,
+                    window.rssEnd, window.rssEnd - window.rssStart);
+        std::printf("  window: event loop answered within p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu ticks)\n",
+                    Percentile(window.lateness, 0.5), Percentile(window.lateness, 0.99),
+                    Percentile(window.lateness, 1.0), window.lateness.size());
+        if (window.boxes > 0)
+            std::printf("  %d message boxes during the send; the first: %s\n", window.boxes,
+                        qPrintable(window.firstBox));
+        std::printf("window/core %.2f\n", window.seconds * 1000 / lines / corePer);
+        return window.boxes == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_list_send: %s\n", e.what());
         return 1;

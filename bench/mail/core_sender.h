@@ -20,9 +20,11 @@ struct CoreSendResult {
 
 // Sends the letter file to reader0@example.org ... reader<count-1>@example.org;
 // pictures it names by relative path are looked for in `templateFolder`.
+// With `oneConnection` all messages go on one connection (SmtpSession).
 inline CoreSendResult SendWithMailCore(const std::string& letterFile, const std::string& templateFolder,
-                                       const std::string& from, int port, int count) {
+                                       const std::string& from, int port, int count, bool oneConnection = false) {
     mail::SmtpServer server {"127.0.0.1", std::to_string(port), "", "", ""};
+    mail::SmtpSession session(server);
     mail::TransferObserver observer;
     CoreSendResult result;
     auto start = Clock::now();
@@ -34,7 +36,10 @@ inline CoreSendResult SendWithMailCore(const std::string& letterFile, const std:
         std::string message = mail::WriteMessage(mail::ComposeLetterMessage(request), std::time(nullptr));
         result.composeSeconds += SecondsSince(composeStart);
         if (i == 0) result.firstMessage = message;
-        mail::TransmitMessage(server, from, to, message, observer);
+        if (oneConnection)
+            session.Transmit(from, to, message, observer);
+        else
+            mail::TransmitMessage(server, from, to, message, observer);
     }
     result.seconds = SecondsSince(start);
     return result;
