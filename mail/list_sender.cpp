@@ -43,11 +43,24 @@ std::string ControlCharacterSentence(const std::string& address) {
 
 } // namespace
 
+bool JournalFitsList(const std::string& listPath, const JournalState& journal) {
+    if (journal.Empty()) return true;
+    Charset charset = SummariseRecipientList(listPath).charset;
+    RecipientListReader reader(listPath);
+    std::size_t lines = 0;
+    for (std::string line; reader.Next(line);) {
+        if (!journal.Matches(reader.LineNumber(), ToUtf8(line, charset))) return false;
+        ++lines;
+    }
+    return journal.HighestLine() <= lines;
+}
+
 ListSendSummary SendList(const std::string& listPath, const std::string& journalPath, ListStart start,
                          const SmtpServer& server, const ListSendSettings& settings, ListSendOwner& owner) {
     RecipientListSummary list = SummariseRecipientList(listPath);
     if (start == ListStart::FromTheTop) std::remove(journalPath.c_str());  // a new journal for a new send
     JournalState before = JournalState::FromFile(journalPath);
+    if (start != ListStart::FromTheTop && !JournalFitsList(listPath, before)) throw ListChangedError();
     SendJournal journal(journalPath);
     RecipientListReader reader(listPath);
     SendPacing pacing(settings.messagesPerMinute);

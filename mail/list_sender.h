@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 
+#include "engine/errors.h"
 #include "mail/send_journal.h"
 #include "mail/smtp_transport.h"
 #include "mail/temporary_refusal.h"
@@ -54,6 +55,13 @@ public:
     virtual TransferObserver& Observer() = 0;
 };
 
+class ListChangedError : public EngineError {
+public:
+    ListChangedError()
+        : EngineError("The recipient list has changed since it was last sent, so that send cannot be continued. "
+                      "Send to the whole list again instead.") {}
+};
+
 struct ListSendSummary {
     std::size_t lines = 0;    // in the list
     std::size_t tried = 0;    // addresses this send tried
@@ -65,8 +73,13 @@ struct ListSendSummary {
     std::size_t failedInAll = 0;
 };
 
+// Whether the journal was written for the list as it is now: every line it tried still
+// holds the address it names. When not, only a send from the top makes sense.
+bool JournalFitsList(const std::string& listPath, const JournalState& journal);
+
 // Throws FileReadError for a list that cannot be read, FileError for a journal that
-// cannot be written; the failures of single addresses go to the journal instead.
+// cannot be written, ListChangedError for Resume or FailedOnly when the journal does
+// not fit the list; the failures of single addresses go to the journal instead.
 ListSendSummary SendList(const std::string& listPath, const std::string& journalPath, ListStart start,
                          const SmtpServer& server, const ListSendSettings& settings, ListSendOwner& owner);
 

@@ -82,6 +82,8 @@ public:
     // list changed since the journal was written shows by a line that does not match.
     bool Matches(std::size_t line, std::string_view address) const;
     std::size_t TriedCount() const { return tried_; }
+    // The last line of the list that the journal names; 0 for an empty journal.
+    std::size_t HighestLine() const { return outcomes_.size(); }
     std::size_t SentCount() const { return sent_; }
     // Lines whose latest entry is a refusal or a failure, in list order.
     std::vector<JournalEntry> Failures() const;

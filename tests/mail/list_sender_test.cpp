@@ -190,5 +190,37 @@ TEST_F(ListSenderTest, AnAddressWithAControlCharacterFailsAloneAndTheListGoesOn)
     EXPECT_EQ(ReceivedIn(inbox).size(), 2u);
 }
 
+// A list edited since its last send: going on by line number would skip and repeat
+// addresses, so only a send from the top is allowed.
+TEST_F(ListSenderTest, AJournalOfAnEditedListIsNotContinued) {
+    std::string list = dir.Write("list.txt", "ana@example.org\nbob@example.org\nchloe@example.org\n");
+    std::string inbox = Inbox("inbox");
+    SmtpTestServer server({"--record", inbox, "--refuse-recipient", "bob@example.org"});
+    SendList(list, journal, ListStart::FromTheTop, server.Server(), {}, owner);
+    EXPECT_TRUE(JournalFitsList(list, JournalState::FromFile(journal)));
+
+    struct Case {
+        const char* what;
+        std::string list;
+        bool fits;
+    } cases[] = {
+        {"a line added at the end", "ana@example.org\nbob@example.org\nchloe@example.org\ndan@example.org\n", true},
+        {"line ends changed", "ana@example.org\r\nbob@example.org\r\nchloe@example.org", true},
+        {"a line inserted", "zoe@example.org\nana@example.org\nbob@example.org\nchloe@example.org\n", false},
+        {"an address corrected", "ana@example.org\nbob@example.com\nchloe@example.org\n", false},
+        {"cut short", "ana@example.org\nbob@example.org\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("list.txt", c.list);
+        EXPECT_EQ(JournalFitsList(list, JournalState::FromFile(journal)), c.fits);
+        if (!c.fits) {
+            EXPECT_THROW(SendList(list, journal, ListStart::FailedOnly, server.Server(), {}, owner), ListChangedError);
+            EXPECT_THROW(SendList(list, journal, ListStart::Resume, server.Server(), {}, owner), ListChangedError);
+        }
+    }
+    EXPECT_EQ(ReceivedIn(inbox).size(), 2u);  // nothing more than the first send's
+}
+
 } // namespace
 } // namespace quillory::mail
