@@ -214,8 +214,10 @@ int main(int argc, char** argv) {
         std::string letterFile = program.dir.filePath("temp0001.htm").toStdString();
         std::string templateFolder = program.dir.filePath("templates").toStdString();
         if (!quillory::FileExists(letterFile)) {
-            letterFile = QUILLORY_MAIL_BENCH_DIR "/fixture/letter.htm";
-            templateFolder = QUILLORY_MAIL_BENCH_DIR "/fixture";
+            std::string letter = quillory::ReadFileBytes(QUILLORY_MAIL_BENCH_DIR "/fixture/letter.htm").value_or("");
+            for (size_t at; (at = letter.find("@PICTURES@")) != std::string::npos;)
+                letter.replace(at, 10, QUILLORY_MAIL_BENCH_DIR "/fixture");
+            std::ofstream(letterFile, std::ios::binary) << letter;
         }
         const int coreCount = std::min(lines, 2000);
         CoreSendResult core = SendWithMailCore(letterFile, templateFolder, kFrom, sink.Port(), coreCount);
