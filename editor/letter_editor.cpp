@@ -77,7 +77,7 @@ TForm10::TForm10(const QString& programDir, QWidget* parent) : QMainWindow(paren
     setWindowTitle("Simple HTML Editor");
     resize(544, 454);
 
-    Memo10 = new QPlainTextEdit(this);
+    Memo10 = new LetterSourceBox(this);
     Memo10->setObjectName("Memo10");
     Memo10->setAccessibleName("Letter source");
     Memo10->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -205,7 +205,7 @@ void TForm10::SetMainRefreshAction(QAction* refresh) {
 QString TForm10::PreviewPage() const {
     QString page = "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head>"
                    "<title>Untitled</title></head><body>";
-    for (const QString& line : Lines(Memo10->toPlainText())) page += line + "\r\n";
+    for (const QString& line : Lines(Memo10->Letter())) page += line + "\r\n";
     return page + "</body></html>";
 }
 
@@ -302,7 +302,7 @@ void TForm10::LoadLetter(const QString& path) {
     std::string joined;
     for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
     charset_ = quillory::DetectTextCharset(joined);
-    Memo10->setPlainText(DecodeText(joined, charset_));
+    Memo10->SetLetter(DecodeText(joined, charset_));
     Memo10->document()->setModified(false);
     CurrentFile = path;
     setWindowTitle(EditorTitle(CurrentFile));
@@ -310,7 +310,7 @@ void TForm10::LoadLetter(const QString& path) {
 
 void TForm10::SaveLetter(const QString& path) {
     std::vector<std::string> lines;
-    for (const QString& line : Lines(Memo10->toPlainText())) lines.push_back(EncodeText(line, charset_, true));
+    for (const QString& line : Lines(Memo10->Letter())) lines.push_back(EncodeText(line, charset_, true));
     quillory::SaveLetterBody(LocalPath(path), lines);
     Memo10->document()->setModified(false);
 }

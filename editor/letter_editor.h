@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <functional>
 
+#include "editor/letter_source_box.h"
 #include "engine/charset.h"
 #include "engine/editor_commands.h"
 
@@ -14,7 +15,6 @@ class QAction;
 class QFileDialog;
 class FontDialog10;
 class QMenuBar;
-class QPlainTextEdit;
 class QToolBar;
 
 class TForm10 : public QMainWindow {
@@ -41,7 +41,7 @@ public:
     QString PreviewPage() const;
     quillory::Charset FileCharset() const { return charset_; }
 
-    QPlainTextEdit* Memo10;
+    LetterSourceBox* Memo10;
     BrowserPane* CppWebBrowser10;
     QAction *FileNew10, *FileOpen10, *FileSaveAs10, *Exit10;
     QAction *EditCut10, *EditCopy10, *EditPaste1, *EditUndo1, *MyEditUndo1;

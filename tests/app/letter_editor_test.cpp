@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -212,7 +213,71 @@ private slots:
             QTRY_VERIFY_LONG(loaded.count() > round);
             QVERIFY(editor.form.close());
         }
-        QVERIFY(editor.Text().contains(QString::fromLatin1(picture)));
+        QVERIFY(editor.form.Memo10->Letter().contains(QString::fromLatin1(picture)));
+    }
+
+    // The editor shows a long data: address shortened; the preview, copying and saving
+    // see it whole, and a letter closed unchanged is written back byte for byte.
+    void aLongDataAddressIsShownShortAndKeptWhole() {
+        Editor editor;
+        QString path = editor.dir.filePath("letters/picture.txt");
+        QByteArray picture = QByteArray(600000, '\x5a').toBase64();
+        QByteArray letter = "<p>Hi,</p>\r\n<p><img src=\"data:image/png;base64," + picture + "\"></p>\r\n";
+        WriteAll(path, letter);
+        editor.form.LoadLetter(path);
+        QCOMPARE(editor.Text(), QString("<p>Hi,</p>\n<p><img src=\"data:image/png;base64,[long data 1, 0.8 MB, not "
+                                        "shown]\"></p>"));
+        QVERIFY(editor.form.PreviewPage().contains(QString::fromLatin1(picture)));
+        QVERIFY(editor.form.close());  // answered Yes: saved into its own file
+        QCOMPARE(ReadAll(path), letter);
+
+        // Typing and a command around the stand-in leave the data whole.
+        editor.form.show();
+        QTextCursor cursor = editor.form.Memo10->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        editor.form.Memo10->setTextCursor(cursor);
+        editor.Type("Dear ");
+        editor.form.Memo10->selectAll();
+        editor.form.Paragraph1->trigger();
+        editor.form.SaveLetter(path);
+        QCOMPARE(ReadAll(path), "<p>Dear " + letter.chopped(2) + "</p>\r\n");
+
+        // Copying takes the whole text along; pasting it shortens it again.
+        editor.form.Memo10->selectAll();
+        editor.form.EditCut10->trigger();
+        QVERIFY(QApplication::clipboard()->text().contains(QString::fromLatin1(picture)));
+        QCOMPARE(editor.Text(), QString());
+        editor.form.EditPaste1->trigger();
+        QVERIFY(editor.Text().size() < 200);
+        editor.form.SaveLetter(path);
+        QCOMPARE(ReadAll(path), "<p>Dear " + letter.chopped(2) + "</p>\r\n");
+    }
+
+    void whichDataAddressesAreShortened_data() {
+        QTest::addColumn<QString>("letter");
+        QTest::addColumn<QString>("shown");
+        const QString data(LetterSourceBox::kShortenFrom, 'A');
+        const QString shorter(LetterSourceBox::kShortenFrom - 1, 'A');
+        QTest::newRow("short address") << "<img src='data:," + shorter + "'>" << "<img src='data:," + shorter + "'>";
+        QTest::newRow("long address, in CSS")
+            << "url(DATA:image/gif;base64," + data + ") x" << "url(DATA:image/gif;base64,[long data 1, 0.0 MB, not shown]) x";
+        QTest::newRow("two, ended by a space and a line end")
+            << "data:," + data + " data:text/plain," + data + "\nend"
+            << "data:,[long data 1, 0.0 MB, not shown] data:text/plain,[long data 2, 0.0 MB, not shown]\nend";
+        QTest::newRow("no comma: not an address") << "data: " + data << "data: " + data;
+        QTest::newRow("text that looks like a stand-in is left as it is")
+            << "[long data 1, 0.0 MB, not shown] data:," + data << "[long data 1, 0.0 MB, not shown] data:," + data;
+    }
+    void whichDataAddressesAreShortened() {
+        QFETCH(QString, letter);
+        QFETCH(QString, shown);
+        LetterSourceBox box;
+        box.SetLetter(letter);
+        QCOMPARE(box.toPlainText(), shown);
+        QCOMPARE(box.Letter(), letter);
+        // A stand-in typed by hand, or one whose text was changed, is plain text.
+        box.appendPlainText("[long data 9, 0.0 MB, not shown]");
+        QVERIFY(box.Letter().endsWith("[long data 9, 0.0 MB, not shown]"));
     }
 
     void previewShowsTheSourceAsAPage() {
