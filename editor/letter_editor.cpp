@@ -90,6 +90,10 @@ TForm10::TForm10(const QString& programDir, QWidget* parent) : QMainWindow(paren
     CppWebBrowser10->setAccessibleName("Letter preview");
     CppWebBrowser10->setFocusPolicy(Qt::ClickFocus);
     CppWebBrowser10->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The pane starts its page now, while the window is not yet on screen: the page
+    // puts its own render widget into the pane, and a window already shown would have to
+    // be destroyed and made anew for it (on X11, just when it becomes the active window).
+    CppWebBrowser10->NavigateBrowser(QUrl("about:blank"));
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     splitter->setObjectName("Splitter1");
@@ -352,7 +356,11 @@ bool TForm10::AllowQuit() {
 }
 
 void TForm10::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) Refresh1Execute();
+    // The refresh runs once the activation has been handled: reloading the preview can
+    // replace windows of the pane, which must not happen while the toolkit still
+    // notifies the windows of the activation.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        QMetaObject::invokeMethod(this, &TForm10::Refresh1Execute, Qt::QueuedConnection);
     QMainWindow::changeEvent(event);
 }
 

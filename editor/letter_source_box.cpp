@@ -8,7 +8,10 @@ const QString kStandInStart = QStringLiteral("[long data ");
 
 // Characters that end a data: address in HTML source and in text.
 bool EndsAddress(QChar c) {
-    return c.isSpace() || c == u'"' || c == u'\'' || c == u'<' || c == u'>' || c == u')' || c == u'`';
+    const char16_t u = c.unicode();
+    if (u > u' ' && u < 0x7f)
+        return u == u'"' || u == u'\'' || u == u'<' || u == u'>' || u == u')' || u == u'`';
+    return c.isSpace();
 }
 
 // Where the comma that ends the media type of the data: address at `at` lies; -1 when

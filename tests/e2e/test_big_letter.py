@@ -4,6 +4,8 @@ import base64
 import os
 import sys
 
+from Xlib import X, display
+
 from quillory_driver import Program, check, gone, wait_for
 
 # About 6 MB: a 4.5 MB picture in base64, on one line, as a pasted data: address is.
@@ -11,6 +13,32 @@ PICTURE = base64.b64encode(bytes((i * 7919) % 251 for i in range(4_500_000)))
 LETTER = (b"<p>Dear friend,</p>\r\n<p><img src=\"data:image/png;base64," + PICTURE + b"\"></p>\r\n"
           b"<p>Warm regards</p>\r\n")
 ROUNDS = 10
+
+
+class ShownWindows:
+    """The windows put on the screen since the last call (the window manager takes each
+    into a frame of its own), and how many of them no longer exist."""
+
+    def __init__(self):
+        self.display = display.Display()
+        self.display.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self.display.sync()
+
+    def destroyed_since_last_asked(self):
+        self.display.sync()
+        shown = []
+        while self.display.pending_events():
+            event = self.display.next_event()
+            if event.type == X.ReparentNotify:
+                shown.append(event.window)
+        return sum(1 for window in shown if not self._exists(window))
+
+    def _exists(self, window):
+        try:
+            window.get_attributes()
+            return True
+        except Exception:
+            return False
 
 
 def write_letter(folder):
@@ -25,11 +53,17 @@ def open_and_close_a_big_letter_time_after_time(folder):
         program.find("frame", "Quillory Template [ENBirthday.htm]")
         program.select_tab("Greeting")
         program.set_text(program.find("text", "Letter"), letter)
+        windows = ShownWindows()
         for round in range(ROUNDS):
+            windows.destroyed_since_last_asked()
             program.press(program.find("push button", "Edit"))
             editor = program.find("frame", "Simple HTML Editor [big.txt]", showing=True)
             source = program.find("text", "Letter source", within=editor)
             wait_for(lambda: "Warm regards" in program.text_of(source), "the letter in the editor")
+            # The window the person was given is the one they work in: a window destroyed
+            # while it becomes the active one can bring the whole program down.
+            check(windows.destroyed_since_last_asked() == 0,
+                  f"opening the editor destroyed a window (round {round + 1})")
             program.focus(source)
             program.key(ord("w"), control=True)  # close the editor
             # Unchanged, and saved into its own file on the last round.
