@@ -1,6 +1,7 @@
 #include "editor/letter_source_box.h"
 
 #include <QMimeData>
+#include <algorithm>
 
 namespace {
 
@@ -49,11 +50,12 @@ QString LetterSourceBox::Shortened(const QString& text) {
         qsizetype end = comma + 1;
         while (end < text.size() && !EndsAddress(text[end])) ++end;
         if (end - comma - 1 >= kShortenFrom) {
-            QString standIn = QStringLiteral("%1%2, %3 MB, not shown]")
-                                  .arg(kStandInStart)
-                                  .arg(++lastNumber_)
-                                  .arg(double(end - comma - 1) / 1e6, 0, 'f', 1);
-            kept_.insert(standIn, text.mid(comma + 1, end - comma - 1));
+            const qsizetype size = end - comma - 1;
+            const QString shownSize = size < 1000000 ? QString("%1 kB").arg(size / 1000)
+                                                     : QString("%1 MB").arg(double(size) / 1e6, 0, 'f', 1);
+            QString standIn =
+                QString("%1%2, %3, not shown]").arg(kStandInStart).arg(++lastNumber_).arg(shownSize);
+            kept_.insert(standIn, text.mid(comma + 1, size));
             shown += QStringView(text).mid(copied, comma + 1 - copied);
             shown += standIn;
             copied = end;

@@ -225,7 +225,7 @@ private slots:
         QByteArray letter = "<p>Hi,</p>\r\n<p><img src=\"data:image/png;base64," + picture + "\"></p>\r\n";
         WriteAll(path, letter);
         editor.form.LoadLetter(path);
-        QCOMPARE(editor.Text(), QString("<p>Hi,</p>\n<p><img src=\"data:image/png;base64,[long data 1, 0.8 MB, not "
+        QCOMPARE(editor.Text(), QString("<p>Hi,</p>\n<p><img src=\"data:image/png;base64,[long data 1, 800 kB, not "
                                         "shown]\"></p>"));
         QVERIFY(editor.form.PreviewPage().contains(QString::fromLatin1(picture)));
         QVERIFY(editor.form.close());  // answered Yes: saved into its own file
@@ -260,13 +260,13 @@ private slots:
         const QString shorter(LetterSourceBox::kShortenFrom - 1, 'A');
         QTest::newRow("short address") << "<img src='data:," + shorter + "'>" << "<img src='data:," + shorter + "'>";
         QTest::newRow("long address, in CSS")
-            << "url(DATA:image/gif;base64," + data + ") x" << "url(DATA:image/gif;base64,[long data 1, 0.0 MB, not shown]) x";
+            << "url(DATA:image/gif;base64," + data + ") x" << "url(DATA:image/gif;base64,[long data 1, 4 kB, not shown]) x";
         QTest::newRow("two, ended by a space and a line end")
             << "data:," + data + " data:text/plain," + data + "\nend"
-            << "data:,[long data 1, 0.0 MB, not shown] data:text/plain,[long data 2, 0.0 MB, not shown]\nend";
+            << "data:,[long data 1, 4 kB, not shown] data:text/plain,[long data 2, 4 kB, not shown]\nend";
         QTest::newRow("no comma: not an address") << "data: " + data << "data: " + data;
         QTest::newRow("text that looks like a stand-in is left as it is")
-            << "[long data 1, 0.0 MB, not shown] data:," + data << "[long data 1, 0.0 MB, not shown] data:," + data;
+            << "[long data 1, 4 kB, not shown] data:," + data << "[long data 1, 4 kB, not shown] data:," + data;
     }
     void whichDataAddressesAreShortened() {
         QFETCH(QString, letter);
@@ -276,8 +276,8 @@ private slots:
         QCOMPARE(box.toPlainText(), shown);
         QCOMPARE(box.Letter(), letter);
         // A stand-in typed by hand, or one whose text was changed, is plain text.
-        box.appendPlainText("[long data 9, 0.0 MB, not shown]");
-        QVERIFY(box.Letter().endsWith("[long data 9, 0.0 MB, not shown]"));
+        box.appendPlainText("[long data 9, 4 kB, not shown]");
+        QVERIFY(box.Letter().endsWith("[long data 9, 4 kB, not shown]"));
     }
 
     void previewShowsTheSourceAsAPage() {
