@@ -59,9 +59,11 @@ echo "== another person, whose data folder cannot be made"
 home=$work/home2 as_person unusable-data-folder
 
 echo "== nothing written outside the home folders"
-outside=$(find / /tmp /var/tmp /dev/shm /run -xdev \
-            \( -path /proc -o -path "$work/home" -o -path "$work/home2" -o -path "$work/inbox" -o -path "$work/logs" -o -path "$work/runtime" \) -prune \
-            -o -user "$person" -newer "$marker" -print 2>/dev/null | sort -u)
+# find ends with an error when a file it is walking past vanishes, as other programs'
+# temporary files do on a busy machine; what it lists is still right.
+outside=$( { find / /tmp /var/tmp /dev/shm /run -xdev \
+              \( -path /proc -o -path "$work/home" -o -path "$work/home2" -o -path "$work/inbox" -o -path "$work/logs" -o -path "$work/runtime" \) -prune \
+              -o -user "$person" -newer "$marker" -print 2>/dev/null || true; } | sort -u)
 if [ -n "$outside" ]; then
   echo "FAIL: the program wrote outside its home folder:"; echo "$outside"; exit 1
 fi
