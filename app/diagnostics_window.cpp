@@ -8,7 +8,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 #include "engine/errors.h"
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {

@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/password_store.h"
 
 EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 
 EntryPage::EntryPage(int pageIndex, QWidget* parent) : QWidget(parent), pageIndex_(pageIndex) {
     auto* outer = new QVBoxLayout(this);

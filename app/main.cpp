@@ -6,20 +6,12 @@
 #include <QTimer>
 #include <QWebEngineView>
 
-#include <QFileInfo>
-#include <QPushButton>
-
-#include "app/browser_pane.h"
-#include "app/diagnostics_window.h"
-#include "app/email_page.h"
-#include "app/file_chooser.h"
 #include "app/main_window.h"
-#include "app/message_boxes.h"
 #include "app/program_folders.h"
-#include "app/progress_dialog.h"
+#include "app/program_windows.h"
 #include "app/quillory_application.h"
-#include "editor/letter_editor.h"
-#include "mail/recipient_list_editor.h"
+#include "ui/browser_pane.h"
+#include "ui/message_boxes.h"
 
 namespace {
 
@@ -31,37 +23,6 @@ void SaveScreenshotOnceShown(TForm1& window, const QString& file) {
             window.grab().save(file);
             window.close();
         });
-    });
-}
-
-// The "Edit" button of the third page opens the letter editor on the chosen letter.
-void ConnectLetterEditor(TForm1& form1, TForm10& form10) {
-    form10.SetLetterChooser([&form1] { return form1.EntryPages[2]->LetterOpenEd->FileName(); });
-    form10.SetMainRefreshAction(form1.RefreshA1);
-    form1.AllowQuit = [&form10] { return form10.AllowQuit(); };
-    QObject::connect(form1.EntryPages[2]->BitBtn1, &QPushButton::clicked, &form10, [&form1, &form10] {
-        QString letter = form1.EntryPages[2]->LetterOpenEd->FileName();
-        if (!letter.isEmpty() && QFileInfo(letter).isFile()) {
-            try {
-                form10.LoadLetter(letter);
-            } catch (const std::exception& error) {
-                MessageBoxes::ShowMessage(&form1, QString::fromUtf8(error.what()));
-                return;
-            }
-        }
-        form10.show();
-        form10.raise();
-        form10.activateWindow();
-    });
-}
-
-// The "Edit" button of the Email page opens the recipient list editor on the chosen list.
-void ConnectRecipientListEditor(TForm1& form1, TForm4& form4) {
-    form4.SetRecipientListPath([&form1] { return form1.EmailTab->RecipListEd->FileName(); });
-    QObject::connect(form1.EmailTab->RecipEdBtn, &QPushButton::clicked, &form4, [&form4] {
-        form4.show();
-        form4.raise();
-        form4.activateWindow();
     });
 }
 
@@ -80,16 +41,8 @@ int main(int argc, char** argv) {
     // An installed program first gives the person their own copies of the delivered files.
     const QStringList copyFailures = ProgramFolders::OfThisProgram().CopyDeliveredFiles();
 
-    // The five windows, created once and kept for the whole run.
-    TForm1 form1;
-    TForm3 form3;
-    TForm4 form4(form1.ProgramDir);
-    TLoadDlg loadDlg(&form1);
-    TForm10 form10(form1.ProgramDir);
-    form10.SetHelpFolder(form1.DeliveredDir + "/help");
-    form1.AttachWindows(&form3, &loadDlg, &form4, &form10);
-    ConnectLetterEditor(form1, form10);
-    ConnectRecipientListEditor(form1, form4);
+    ProgramWindows windows;
+    TForm1& form1 = windows.Main();
     // The program ends when the main window closes, whichever other windows are open.
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(&form1, &TForm1::closedForGood, &app, &QCoreApplication::quit, Qt::QueuedConnection);

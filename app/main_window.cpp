@@ -22,13 +22,13 @@
 #include <memory>
 #include <utility>
 
-#include "app/browser_pane.h"
+#include "ui/browser_pane.h"
 #include "app/diagnostics_window.h"
 #include "app/email_page.h"
-#include "app/file_chooser.h"
-#include "app/guarded.h"
+#include "ui/file_chooser.h"
+#include "ui/guarded.h"
 #include "app/information_page.h"
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 #include "app/picture_slot.h"
 #include "app/preferences_page.h"
 #include "app/progress_dialog.h"

@@ -5,12 +5,12 @@
 #include <QTreeWidget>
 
 #include "app/diagnostics_window.h"
-#include "app/file_chooser.h"
-#include "app/guarded.h"
+#include "ui/file_chooser.h"
+#include "ui/guarded.h"
 #include "app/main_window.h"
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 #include "app/templates_page.h"
-#include "app/text_codec.h"
+#include "ui/text_codec.h"
 #include "engine/file_io.h"
 #include "engine/profile_file.h"
 

@@ -2,12 +2,12 @@
 #include <QComboBox>
 #include <QTabWidget>
 
-#include "app/browser_pane.h"
-#include "app/guarded.h"
+#include "ui/browser_pane.h"
+#include "ui/guarded.h"
 #include "app/information_page.h"
 #include "app/main_window.h"
 #include "app/scrolling_notice.h"
-#include "app/text_codec.h"
+#include "ui/text_codec.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/information_page.h"

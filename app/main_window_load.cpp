@@ -10,17 +10,17 @@
 #include <QTabWidget>
 #include <QToolButton>
 
-#include "app/browser_pane.h"
+#include "ui/browser_pane.h"
 #include "app/diagnostics_window.h"
-#include "app/file_chooser.h"
-#include "app/guarded.h"
+#include "ui/file_chooser.h"
+#include "ui/guarded.h"
 #include "app/main_window.h"
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 #include "app/picture_slot.h"
 #include "app/preferences_page.h"
 #include "app/progress_dialog.h"
 #include "app/templates_page.h"
-#include "app/text_codec.h"
+#include "ui/text_codec.h"
 #include "app/window_letter_sources.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"

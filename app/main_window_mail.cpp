@@ -9,14 +9,14 @@
 #include <QTimer>
 
 #include "app/email_page.h"
-#include "app/file_chooser.h"
-#include "app/guarded.h"
+#include "ui/file_chooser.h"
+#include "ui/guarded.h"
 #include "app/main_window.h"
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 #include "app/picture_slot.h"
 #include "app/progress_dialog.h"
 #include "app/templates_page.h"
-#include "app/text_codec.h"
+#include "ui/text_codec.h"
 #include "app/transfer_thread.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"

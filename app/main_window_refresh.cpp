@@ -15,13 +15,13 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/browser_pane.h"
+#include "ui/browser_pane.h"
 #include "app/email_page.h"
-#include "app/guarded.h"
+#include "ui/guarded.h"
 #include "app/main_window.h"
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 #include "app/preferences_page.h"
-#include "app/text_codec.h"
+#include "ui/text_codec.h"
 
 namespace {
 enum RefreshPolicyIndex { kOnTab = 0, kAsYouType = 1, kOnlyOnRefresh = 2 };

@@ -5,12 +5,12 @@
 #include <QTabWidget>
 
 #include "app/email_page.h"
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/main_window.h"
 #include "app/password_store.h"
 #include "app/preferences_page.h"
 #include "app/templates_page.h"
-#include "app/text_codec.h"
+#include "ui/text_codec.h"
 #include "engine/profile_file.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <qt6keychain/keychain.h>
 
-#include "app/message_boxes.h"
-#include "app/text_codec.h"
+#include "ui/message_boxes.h"
+#include "ui/text_codec.h"
 #include "engine/profile_file.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 
 QuilloryApplication::QuilloryApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Quillory");

@@ -1,6 +1,6 @@
 #include "app/substitution_model.h"
 
-#include "app/text_codec.h"
+#include "ui/text_codec.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 

@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/picture_slot.h"
 
 TemplatesPage::TemplatesPage(QWidget* parent) : QWidget(parent) {

@@ -2,11 +2,11 @@
 
 #include <QLineEdit>
 
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/main_window.h"
 #include "app/picture_slot.h"
 #include "app/templates_page.h"
-#include "app/text_codec.h"
+#include "ui/text_codec.h"
 #include "engine/file_io.h"
 
 std::optional<std::string> WindowLetterSources::EntryText(int page, int entryTag) const {

@@ -18,9 +18,9 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "app/browser_pane.h"
-#include "app/message_boxes.h"
-#include "app/text_codec.h"
+#include "ui/browser_pane.h"
+#include "ui/message_boxes.h"
+#include "ui/text_codec.h"
 #include "editor/font_dialog.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"

@@ -18,11 +18,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/browser_pane.h"
-#include "app/diagnostics_window.h"
+#include "ui/browser_pane.h"
 #include "app/main_window.h"
-#include "app/message_boxes.h"
-#include "app/progress_dialog.h"
+#include "ui/message_boxes.h"
+#include "app/program_windows.h"
 #include "tests/app/copy_tree.h"
 #include "tests/app/page_script.h"
 
@@ -31,9 +30,8 @@ struct BenchWindow {
         CopyTree(QUILLORY_SOURCE_DATA, dir.path());
         QFile::remove(dir.filePath("qlr.ini"));
         MessageBoxes::SetResponder([](const QString&, const QString&) { return QMessageBox::Ok; });
-        form1 = std::make_unique<TForm1>(dir.path());
-        progress = std::make_unique<TLoadDlg>();
-        form1->AttachWindows(&form3, progress.get(), nullptr, nullptr);
+        windows = std::make_unique<ProgramWindows>(dir.path());
+        form1 = &windows->Main();
         form1->Timer2->stop();
         form1->resize(1200, 900);
         form1->show();
@@ -41,9 +39,8 @@ struct BenchWindow {
     QString Template(const QString& name) const { return dir.filePath("templates/" + name); }
 
     QTemporaryDir dir;
-    TForm3 form3;
-    std::unique_ptr<TLoadDlg> progress;
-    std::unique_ptr<TForm1> form1;
+    std::unique_ptr<ProgramWindows> windows;
+    TForm1* form1 = nullptr;
 };
 
 // Waits for the view's next finished load, then for the renderer's answer to a script

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/browser_pane.h"
+#include "ui/browser_pane.h"
 #include "hostile_letter.h"
 #include "loopback_listener.h"
 #include "page_script.h"

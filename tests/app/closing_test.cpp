@@ -36,7 +36,7 @@ private slots:
 
     void aWritableSettingsFileClosesWithoutAQuestion() {
         ProgramFixture program;
-        QSignalSpy ended(program.form1.get(), &TForm1::closedForGood);
+        QSignalSpy ended(program.form1, &TForm1::closedForGood);
         QVERIFY(program.form1->close());
         QVERIFY(program.messages.empty());
         QCOMPARE(ended.count(), 1);

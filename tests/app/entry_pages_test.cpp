@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"
 #include "test_files.h"

@@ -7,9 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/browser_pane.h"
+#include "ui/browser_pane.h"
 #include "wait_limit.h"
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 #include "editor/letter_editor.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "app/browser_pane.h"
-#include "app/message_boxes.h"
+#include "ui/browser_pane.h"
+#include "ui/message_boxes.h"
 #include "editor/font_dialog.h"
 #include "editor/letter_editor.h"
 #include "test_files.h"

@@ -55,18 +55,6 @@ void WriteSettings(ProgramFixture& program, const QByteArray& email) {
     if (file.open(QIODevice::WriteOnly)) file.write("[Templates]\r\nlast=templates/ENThankYou.htm\r\n[Email]\r\n" + email);
 }
 
-// A second start of the program over the same folder: what the person finds there.
-struct LaterRun {
-    explicit LaterRun(ProgramFixture& program) : form(program.dir.path()) {
-        form.AttachWindows(&form3, &progress, nullptr, nullptr);
-        form.Timer2->stop();
-        form.Timer2Timer();
-    }
-    TForm1 form;
-    TForm3 form3;
-    TLoadDlg progress;
-};
-
 } // namespace
 
 class MailPasswordTest : public QObject {

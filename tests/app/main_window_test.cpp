@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/picture_slot.h"
 #include "app/templates_page.h"
 #include "engine/errors.h"

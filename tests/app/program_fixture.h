@@ -13,10 +13,11 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/browser_pane.h"
+#include "ui/browser_pane.h"
 #include "app/diagnostics_window.h"
 #include "app/main_window.h"
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
+#include "app/program_windows.h"
 #include "app/progress_dialog.h"
 #include "copy_tree.h"
 #include "page_script.h"
@@ -37,19 +38,18 @@ public:
                 messages.push_back({caption, text, detail});
                 return answer;
             });
-        form1 = std::make_unique<TForm1>(dir.path());
-        form3 = std::make_unique<TForm3>();
-        progress = std::make_unique<TLoadDlg>(form1.get());
-        form1->AttachWindows(form3.get(), progress.get(), nullptr, nullptr);
+        windows = std::make_unique<ProgramWindows>(dir.path());
+        form1 = &windows->Main();
+        form3 = &windows->Diagnostics();
+        progress = &windows->Progress();
         form1->Timer2->stop();
         form1->resize(1000, 800);
         form1->show();
         form1->activateWindow();
-        if (!QTest::qWaitForWindowActive(form1.get())) qWarning("the main window did not become active");
+        if (!QTest::qWaitForWindowActive(form1)) qWarning("the main window did not become active");
     }
     ~ProgramFixture() {
-        progress.reset();
-        form1.reset();
+        windows.reset();
         MessageBoxes::SetResponder({});
     }
 
@@ -79,7 +79,20 @@ public:
     QTemporaryDir dir;
     std::vector<ShownMessage> messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
-    std::unique_ptr<TForm1> form1;
-    std::unique_ptr<TForm3> form3;
-    std::unique_ptr<TLoadDlg> progress;
+    std::unique_ptr<ProgramWindows> windows;
+    TForm1* form1 = nullptr;
+    TForm3* form3 = nullptr;
+    TLoadDlg* progress = nullptr;
+};
+
+// A later run of the program over the same folder, started as at a real start.
+struct LaterRun {
+    explicit LaterRun(const QString& folder) : windows(folder), form(windows.Main()) {
+        form.Timer2->stop();
+        form.show();
+        form.Timer2Timer();
+    }
+    explicit LaterRun(const ProgramFixture& program) : LaterRun(program.dir.path()) {}
+    ProgramWindows windows;
+    TForm1& form;
 };

@@ -4,8 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/message_boxes.h"
-#include "mail/recipient_list_editor.h"
+#include "app/recipient_list_editor.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_boxes.h"
 
 namespace {
 
@@ -22,9 +23,12 @@ struct ListEditor {
             return answer;
         });
         form.SetRecipientListPath([this] { return chosenList; });
-        form.chooseSaveFile = [this] { return saveAs; };
+        FileDialogs::SetResponder([this](const QString&, const QString&) { return saveAs; });
     }
-    ~ListEditor() { MessageBoxes::SetResponder({}); }
+    ~ListEditor() {
+        MessageBoxes::SetResponder({});
+        FileDialogs::SetResponder({});
+    }
 
     QTemporaryDir dir;
     TForm4 form {dir.path()};

@@ -14,7 +14,7 @@
 #include <QTest>
 
 #include "app/email_page.h"
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/picture_slot.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"

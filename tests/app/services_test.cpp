@@ -15,7 +15,7 @@
 #include <QTreeWidget>
 
 #include "app/email_page.h"
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/preferences_page.h"
 #include "app/templates_page.h"
 #include "engine/profile_file.h"
@@ -63,12 +63,8 @@ private slots:
         QVERIFY(ini.contains("Number=1\r\n"));
         QVERIFY(ini.contains("1201=\r\n"));
 
-        TForm1 again(program.dir.path());
-        TForm3 form3;
-        TLoadDlg progress;
-        again.AttachWindows(&form3, &progress, nullptr, nullptr);
-        again.Timer2->stop();
-        again.Timer2Timer();
+        LaterRun later(program);
+        TForm1& again = later.form;
         QCOMPARE(Box(again, 1101)->text(), QString("Anna"));
         QCOMPARE(again.EmailTab->PortEd->text(), QString("587"));
         QVERIFY(!again.PreferencesTab->CBPips->isChecked());

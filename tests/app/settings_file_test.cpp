@@ -14,7 +14,7 @@
 
 #include "app/email_page.h"
 #include "app/program_folders.h"
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"
 
@@ -54,19 +54,6 @@ QStringList CatalogueNames(TForm1& form) {
         names << form.TemplatesTab->LMDListBox1->topLevelItem(i)->text(1);
     return names;
 }
-
-// A later run of the program over the same folder, started as at a real start.
-struct LaterRun {
-    explicit LaterRun(const QString& folder) : form(folder) {
-        form.AttachWindows(&form3, &progress, nullptr, nullptr);
-        form.Timer2->stop();
-        form.show();
-        form.Timer2Timer();
-    }
-    TForm1 form;
-    TForm3 form3;
-    TLoadDlg progress;
-};
 
 // Typed into a box as a person would, replacing its text. Each character comes as a
 // key event carrying its text, as a keyboard layout or compose key delivers "€" or "Ł".

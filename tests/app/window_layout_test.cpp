@@ -14,7 +14,7 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "app/picture_slot.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"

@@ -1,15 +1,15 @@
-#include "mail/recipient_list_editor.h"
+#include "app/recipient_list_editor.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/message_boxes.h"
-#include "app/text_codec.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_boxes.h"
+#include "ui/text_codec.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/recipient_list.h"
@@ -80,10 +80,7 @@ void TForm4::showEvent(QShowEvent* event) {
 }
 
 void TForm4::BitBtn1Click() {
-    QString file = chooseOpenFile ? chooseOpenFile()
-                                  : QFileDialog::getOpenFileName(this, "Load", DbFolder(),
-                                                                 "Recipient List (*.rcl);;Text Files (*.txt)", nullptr,
-                                                                 QFileDialog::DontUseNativeDialog);
+    QString file = FileDialogs::ChooseFileToOpen(this, "Load", DbFolder(), "Recipient List (*.rcl);;Text Files (*.txt)");
     if (file.isEmpty()) return;
     try {
         LoadList(file);
@@ -93,16 +90,8 @@ void TForm4::BitBtn1Click() {
 }
 
 bool TForm4::SaveWithDialog() {
-    QString file;
-    if (chooseSaveFile) {
-        file = chooseSaveFile();
-    } else {
-        QFileDialog dialog(this, "Save", DbFolder(), "Text Files (*.txt);;Recipient List (*.rcl)");
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setDefaultSuffix("txt");
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) file = dialog.selectedFiles().first();
-    }
+    QString file =
+        FileDialogs::ChooseFileToSave(this, "Save", DbFolder(), "Text Files (*.txt);;Recipient List (*.rcl)", "txt");
     if (file.isEmpty()) return false;
     try {
         SaveList(file);

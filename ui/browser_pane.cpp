@@ -1,4 +1,4 @@
-#include "app/browser_pane.h"
+#include "ui/browser_pane.h"
 
 #include <map>
 

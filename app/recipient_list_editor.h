@@ -28,10 +28,6 @@ public:
     QPushButton* BitBtn1;  // Load
     QPushButton* BitBtn2;  // Save
 
-    // Seams for tests: the file dialogs can be answered in advance.
-    std::function<QString()> chooseOpenFile;
-    std::function<QString()> chooseSaveFile;
-
 public slots:
     void BitBtn1Click();
     void BitBtn2Click();

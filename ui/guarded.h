@@ -5,7 +5,7 @@
 #include <QString>
 #include <exception>
 
-#include "app/message_boxes.h"
+#include "ui/message_boxes.h"
 
 template <class Body>
 void Guarded(QWidget* parent, Body&& body) {
