@@ -8,8 +8,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "ui/message_boxes.h"
+#include "app/letter_session.h"
 #include "engine/errors.h"
+#include "ui/message_boxes.h"
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setModal(false);
@@ -28,10 +29,6 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     ValueListEditor1 = new QTableView(this);
     ValueListEditor1->setObjectName("ValueListEditor1");
     ValueListEditor1->setAccessibleName("Substitutions");
-    ValueListEditor1->setModel(&model_);
-    ValueListEditor1->horizontalHeader()->resizeSection(0, 150);
-    ValueListEditor1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-    ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
     ValueListEditor1->verticalHeader()->setDefaultSectionSize(20);
     ValueListEditor1->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* add = new QAction("Add Row", ValueListEditor1);
@@ -64,7 +61,17 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 }
 
-void TForm3::LogLine(const QString& text) { Memo1->appendPlainText(text); }
+void TForm3::ShowSession(LetterSession& session) {
+    session_ = &session;
+    ValueListEditor1->setModel(&session.Substitutions());
+    ValueListEditor1->horizontalHeader()->resizeSection(0, 150);
+    ValueListEditor1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+    ValueListEditor1->horizontalHeader()->setStretchLastSection(true);
+}
+
+void TForm3::LogLine(const QString& text) {
+    Memo1->appendPlainText(text);
+}
 
 void TForm3::ShowAndRaise() {
     show();
@@ -73,25 +80,32 @@ void TForm3::ShowAndRaise() {
 }
 
 void TForm3::BitBtn2Click() {
+    if (!session_) return;
     try {
-        model_.Save(companionFile_);
+        session_->SaveSubstitutions();
     } catch (const quillory::FileError& error) {
         MessageBoxes::ShowMessage(this, QString::fromStdString(error.what()));
     }
 }
 
-void TForm3::BitBtn1Click() { hide(); }
+void TForm3::BitBtn1Click() {
+    hide();
+}
 
 void TForm3::AddRow() {
+    if (!session_) return;
+    SubstitutionModel& model = session_->Substitutions();
     int row = ValueListEditor1->currentIndex().isValid() ? ValueListEditor1->currentIndex().row() + 1
-                                                          : model_.rowCount();
-    model_.insertRows(row, 1);
-    ValueListEditor1->setCurrentIndex(model_.index(row, 0));
-    ValueListEditor1->edit(model_.index(row, 0));
+                                                         : model.rowCount();
+    model.insertRows(row, 1);
+    ValueListEditor1->setCurrentIndex(model.index(row, 0));
+    ValueListEditor1->edit(model.index(row, 0));
 }
 
 void TForm3::DeleteSelectedRows() {
+    if (!session_) return;
     auto rows = ValueListEditor1->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() > b.row(); });
-    for (const auto& index : rows) model_.removeRows(index.row(), 1);
+    std::sort(rows.begin(), rows.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() > b.row(); });
+    for (const auto& index : rows) ValueListEditor1->model()->removeRows(index.row(), 1);
 }

@@ -1,11 +1,11 @@
 // "Template Loading": the loading log above an editable grid of the loaded template's
-// companion lines, with Save and OK. Closing it only hides it.
+// companion lines, with Save and OK. Closing it only hides it. The lines are the letter
+// session's; the window only shows them.
 #pragma once
 
 #include <QDialog>
 
-#include "app/substitution_model.h"
-
+class LetterSession;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
@@ -15,11 +15,10 @@ class TForm3 : public QDialog {
 public:
     explicit TForm3(QWidget* parent = nullptr);
 
-    SubstitutionModel& Substitutions() { return model_; }
+    // Shows and edits the session's SubstitutionList; "Save" writes its companion file.
+    void ShowSession(LetterSession& session);
     void LogLine(const QString& text);
     void ShowAndRaise();
-    // The file the "Save" button writes: the companion file of the loaded template.
-    void SetCompanionFile(const QString& path) { companionFile_ = path; }
 
     QPlainTextEdit* Memo1;
     QTableView* ValueListEditor1;
@@ -34,6 +33,5 @@ private:
     void AddRow();
     void DeleteSelectedRows();
 
-    SubstitutionModel model_;
-    QString companionFile_;
+    LetterSession* session_ = nullptr;
 };

@@ -9,8 +9,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "ui/file_chooser.h"
+#include "app/letter_sender.h"
 #include "app/password_store.h"
+#include "ui/file_chooser.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_boxes.h"
 
 EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     auto* grid = new QGridLayout;
@@ -66,6 +69,48 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(columns);
     layout->addStretch();
+}
+
+void EmailPage::Attach(LetterSender& sender, const QString& listFolder) {
+    sender_ = &sender;
+    listFolder_ = listFolder;
+    connect(SendMailBtn, &QPushButton::clicked, this, &EmailPage::SendMailBtnClick);
+    connect(&sender, &LetterSender::started, this, [this] { SendMailBtn->setEnabled(false); });
+    connect(&sender, &LetterSender::finished, this, [this] { SendMailBtn->setEnabled(true); });
+    // A choice by click, key or accessible Toggle action.
+    connect(RadioGroup1, &QButtonGroup::idToggled, this, [this](int item, bool checked) {
+        if (checked) RadioGroup1Click(item);
+    });
+    connect(RecipListEd, &FileChooser::browseRequested, this, [this] {
+        QString chosen = FileDialogs::ChooseFileToOpen(this, "Choose a recipient list", listFolder_,
+                                                       "Text Files (*.txt);;All Files (*)");
+        if (!chosen.isEmpty()) RecipListEd->ShowPath(chosen);
+    });
+    RadioGroup1Click(0);
+}
+
+void EmailPage::RadioGroup1Click(int item) {
+    ToEd->setEnabled(item == 0);
+    RecipListEd->setEnabled(item != 0);
+}
+
+void EmailPage::SendMailBtnClick() {
+    if (sender_->Busy()) return;  // one send at a time
+    QString fromProblem = LetterSender::FromAddressProblem(FromEd->text());
+    if (!fromProblem.isEmpty()) {
+        MessageBoxes::ShowError(this, fromProblem);
+        return;
+    }
+    SendOrder order{FromEd->text(), SubjectEd->text(), {}, {}, ServerEd->text(), PortEd->text(),
+                    UserEd->text(), PassEd->text()};
+    if (RadioGroup1->checkedId() == 1) {
+        order.recipientList = RecipListEd->FileName();
+    } else {
+        // One address: what stands before a ";" of the first 199 characters.
+        ToEd->setText(ToEd->text().left(199).section(';', 0, 0));
+        order.to = ToEd->text();
+    }
+    sender_->Send(order);
 }
 
 QLineEdit* EmailPage::AddBox(QGridLayout* grid, int row, int column, int tag, const QString& name,

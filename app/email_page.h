@@ -1,5 +1,5 @@
 // The "Email" page: server and sender settings, one address or a recipient list, and
-// the send button.
+// the send button, which drives the letter sender.
 #pragma once
 
 #include <QWidget>
@@ -8,6 +8,7 @@
 #include "app/entry_page.h"
 
 class FileChooser;
+class LetterSender;
 class MailPasswordStore;
 class QButtonGroup;
 class QPushButton;
@@ -17,6 +18,8 @@ class EmailPage : public QWidget {
     Q_OBJECT
 public:
     explicit EmailPage(QWidget* parent = nullptr);
+    // The sender the Send button drives; recipient lists are chosen from `listFolder`.
+    void Attach(LetterSender& sender, const QString& listFolder);
 
     // The labelled boxes in page order: 501..506 and 508.
     const std::vector<EntryBox>& Boxes() const { return boxes_; }
@@ -31,7 +34,11 @@ public:
     MailPasswordStore* PasswordStore;
 
 private:
+    void SendMailBtnClick();
+    void RadioGroup1Click(int item);
     QLineEdit* AddBox(class QGridLayout* grid, int row, int column, int tag, const QString& name,
                       const QString& caption);
     std::vector<EntryBox> boxes_;
+    LetterSender* sender_ = nullptr;
+    QString listFolder_;
 };

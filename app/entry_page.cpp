@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <limits>
 
+#include "app/substitution_model.h"
+#include "engine/entry_layout.h"
 #include "ui/file_chooser.h"
 
 EntryPage::EntryPage(int pageIndex, QWidget* parent) : QWidget(parent), pageIndex_(pageIndex) {
@@ -22,7 +24,7 @@ EntryPage::EntryPage(int pageIndex, QWidget* parent) : QWidget(parent), pageInde
         int number = 1;
         for (int row = 0; row < 4; ++row) {
             for (int i = 0; i < perRow[row]; ++i, ++number) {
-                int tag = 1000 + (pageIndex + 1) * 100 + number;
+                int tag = quillory::EntryTagOfLabel((pageIndex + 1) * 100 + number);
                 int editNumber = pageIndex * 12 + number;
                 EntryBox box = AddBox(tag, QString("Edit%1").arg(editNumber), QString("Edit%1").arg(number));
                 int span = 4 / perRow[row];
@@ -33,7 +35,8 @@ EntryPage::EntryPage(int pageIndex, QWidget* parent) : QWidget(parent), pageInde
     } else {
         const char* captions[] = {"sal", "sign", "name"};
         for (int i = 0; i < 3; ++i) {
-            EntryBox box = AddBox(1301 + i, QString("LabeledEdit%1").arg(i + 1), captions[i]);
+            EntryBox box =
+                AddBox(quillory::EntryTagOfLabel(301 + i), QString("LabeledEdit%1").arg(i + 1), captions[i]);
             grid->addWidget(box.label, 0, i);
             grid->addWidget(box.edit, 1, i);
         }
@@ -63,6 +66,34 @@ void EntryPage::SetCaption(const EntryBox& box, const QString& caption) {
     box.edit->setAccessibleName(caption);
 }
 
+void EntryPage::ApplyCaptions(const SubstitutionModel& substitutions) {
+    for (const EntryBox& box : boxes_) {
+        QString key = QString::number(quillory::LabelTagOfEntry(box.tag));
+        if (substitutions.HasKey(key)) SetCaption(box, substitutions.Lookup(key));
+    }
+}
+
+void EntryPage::ApplyFieldVisibility() {
+    for (const EntryBox& box : boxes_) {
+        bool visible = !box.label->text().contains("HIDE");
+        box.label->setVisible(visible);
+        box.edit->setVisible(visible);
+    }
+}
+
+void EntryPage::ReadTexts(std::map<int, QString>& texts) const {
+    for (const EntryBox& box : boxes_) texts[box.tag] = box.edit->text();
+}
+
+void EntryPage::ShowTexts(const std::map<int, QString>& texts) {
+    for (const EntryBox& box : boxes_)
+        if (auto text = texts.find(box.tag); text != texts.end()) box.edit->setText(text->second);
+}
+
+void EntryPage::Clear() {
+    for (const EntryBox& box : boxes_) box.edit->clear();
+}
+
 void EntryPage::AddLetterChooser(QVBoxLayout* layout) {
     auto* label = new QLabel("Choose a letter or create a new one:", this);
     label->setObjectName("Label1");
@@ -81,8 +112,9 @@ void EntryPage::AddLetterChooser(QVBoxLayout* layout) {
     note->setFrameShape(QFrame::NoFrame);
     note->setBackgroundRole(QPalette::Window);
     note->viewport()->setAutoFillBackground(false);
-    note->setPlainText("You may create a new letter by \nclicking \"Edit.\"  A simple HTML editor \n"
-                       "will appear, allowing you to create \nletters with some basic formatting \ncapabilities.");
+    note->setPlainText(
+        "You may create a new letter by \nclicking \"Edit.\"  A simple HTML editor \n"
+        "will appear, allowing you to create \nletters with some basic formatting \ncapabilities.");
     note->setMaximumHeight(90);
 
     auto* row = new QHBoxLayout;

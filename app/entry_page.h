@@ -4,12 +4,14 @@
 #pragma once
 
 #include <QWidget>
+#include <map>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class FileChooser;
+class SubstitutionModel;
 
 struct EntryBox {
     int tag = 0;  // label tag + 1000
@@ -26,6 +28,16 @@ public:
     const std::vector<EntryBox>& Boxes() const { return boxes_; }
     // Sets a label's caption and the box's accessible name with it.
     static void SetCaption(const EntryBox& box, const QString& caption);
+
+    // The captions a template's companion file gives, under the label tags of the boxes.
+    void ApplyCaptions(const SubstitutionModel& substitutions);
+    // A box whose caption holds "HIDE" is hidden with its label.
+    void ApplyFieldVisibility();
+    // The texts of the boxes by tag, added to `texts`.
+    void ReadTexts(std::map<int, QString>& texts) const;
+    // Sets the boxes found in `texts`; the others stay.
+    void ShowTexts(const std::map<int, QString>& texts);
+    void Clear();
 
     // Page 2 only: the letter chooser and its Edit button.
     FileChooser* LetterOpenEd = nullptr;

@@ -18,7 +18,7 @@ namespace {
 // For runs without a display: once the start-up letter has been painted, the window is
 // saved as a picture to the file named by QUILLORY_SCREENSHOT and the program ends.
 void SaveScreenshotOnceShown(TForm1& window, const QString& file) {
-    QObject::connect(window.CppWebBrowser1, &QWebEngineView::loadFinished, &window, [&window, file] {
+    QObject::connect(window.findChild<BrowserPane*>("CppWebBrowser1"), &QWebEngineView::loadFinished, &window, [&window, file] {
         QTimer::singleShot(1500, &window, [&window, file] {
             window.grab().save(file);
             window.close();

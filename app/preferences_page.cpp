@@ -50,9 +50,11 @@ PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
     layout->addStretch();
 }
 
-int PreferencesPage::RefreshPolicy() const { return RefreshGroup->checkedId(); }
+int PreferencesPage::RefreshPolicyIndex() const {
+    return RefreshGroup->checkedId();
+}
 
-void PreferencesPage::SetRefreshPolicy(int index) {
+void PreferencesPage::SetRefreshPolicyIndex(int index) {
     if (index < -1) index = -1;
     if (index > 2) index = 2;
     if (index >= 0) {

@@ -9,14 +9,19 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 
+// When the preview is rebuilt while the person types.
+enum class RefreshPolicy { None = -1, OnTab = 0, AsYouType = 1, OnlyOnRefresh = 2 };
+
 class PreferencesPage : public QWidget {
     Q_OBJECT
 public:
     explicit PreferencesPage(QWidget* parent = nullptr);
 
-    // The refresh policy: 0 on TAB, 1 as you type, 2 only on Refresh, -1 none chosen.
-    int RefreshPolicy() const;
-    void SetRefreshPolicy(int index);
+    RefreshPolicy Policy() const { return static_cast<RefreshPolicy>(RefreshPolicyIndex()); }
+    // The policy as the settings file keeps it: 0 on TAB, 1 as you type, 2 only on
+    // Refresh, -1 none chosen; a number out of range takes the nearest.
+    int RefreshPolicyIndex() const;
+    void SetRefreshPolicyIndex(int index);
 
     QCheckBox* CBPips;
     QGroupBox* RefreshRadios;

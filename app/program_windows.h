@@ -27,6 +27,9 @@ public:
     TForm10& LetterEditor() { return *letterEditor_; }
 
 private:
+    static void ConnectLetterEditor(TForm1& form1, TForm10& form10);
+    static void ConnectRecipientListEditor(TForm1& form1, TForm4& form4);
+
     std::unique_ptr<TForm1> main_;
     std::unique_ptr<TForm3> diagnostics_;
     std::unique_ptr<TForm4> recipients_;

@@ -63,10 +63,7 @@ TLoadDlg::TLoadDlg(QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TLoadDlg::Button1Click);
 }
 
-void TLoadDlg::Button1Click() {
-    cancelRequested_ = true;
-    emit cancelRequested();
-}
+void TLoadDlg::Button1Click() { emit cancelRequested(); }
 
 void TLoadDlg::ShowProgressText(const QString& step, const QString& detail) {
     if (!isVisible()) show();
@@ -128,7 +125,6 @@ void TLoadDlg::RepaintNow(QWidget* part) {
 }
 
 void TLoadDlg::hideEvent(QHideEvent* event) {
-    cancelRequested_ = false;
     exposureAwaited_ = false;
     GiveActivationBack();
     QDialog::hideEvent(event);

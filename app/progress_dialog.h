@@ -19,7 +19,6 @@ public:
     void SetProgress(int position1, int position2);
     // A step above 0 is added to the bar's position (which stops at 100).
     void ReportProgress(int step1, int step2);
-    bool CancelRequested() const { return cancelRequested_; }
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;
@@ -34,7 +33,7 @@ signals:
     void cancelRequested();
 
 protected:
-    void hideEvent(QHideEvent* event) override;  // clears CancelRequested
+    void hideEvent(QHideEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
@@ -43,6 +42,5 @@ private:
     // Paints the dialog, or only the part that changed, before returning.
     void RepaintNow(QWidget* part = nullptr);
     void GiveActivationBack();
-    bool cancelRequested_ = false;
     bool exposureAwaited_ = false;
 };

@@ -1,32 +1,31 @@
 #include "app/substitution_model.h"
 
 #include "ui/text_codec.h"
-#include "engine/errors.h"
-#include "engine/file_io.h"
 
 using quillory::SubstitutionList;
 
-std::string SubstitutionModel::Encode(const QString& text) const { return EncodeText(text, charset_, false); }
+std::string SubstitutionModel::Encode(const QString& text) const {
+    return EncodeText(text, charset_, false);
+}
 
-QString SubstitutionModel::Decode(std::string_view bytes) const { return DecodeText(bytes, charset_); }
+QString SubstitutionModel::Decode(std::string_view bytes) const {
+    return DecodeText(bytes, charset_);
+}
 
-void SubstitutionModel::Load(const QString& path) {
-    auto bytes = quillory::ReadFileBytes(LocalPath(path));
-    if (!bytes) throw quillory::FileReadError(path.toStdString());
+void SubstitutionModel::Reset(std::string_view companionBytes) {
     beginResetModel();
-    charset_ = quillory::DetectTextCharset(*bytes);
-    list_.LoadFromBytes(*bytes);
+    charset_ = quillory::DetectTextCharset(companionBytes);
+    list_.LoadFromBytes(companionBytes);
     endResetModel();
 }
 
-void SubstitutionModel::Save(const QString& path) const {
-    if (path.isEmpty() || !quillory::WriteFileAtomically(LocalPath(path), list_.ToBytes()))
-        throw quillory::FileCreateError(path.toStdString());
+QString SubstitutionModel::Lookup(const QString& key) const {
+    return Decode(list_.Lookup(Encode(key)));
 }
 
-QString SubstitutionModel::Lookup(const QString& key) const { return Decode(list_.Lookup(Encode(key))); }
-
-bool SubstitutionModel::HasKey(const QString& key) const { return list_.HasLineWithKey(Encode(key)); }
+bool SubstitutionModel::HasKey(const QString& key) const {
+    return list_.HasLineWithKey(Encode(key));
+}
 
 void SubstitutionModel::SetValue(const QString& key, const QString& value) {
     beginResetModel();
@@ -38,7 +37,9 @@ int SubstitutionModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(list_.LineCount());
 }
 
-int SubstitutionModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+int SubstitutionModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
 
 QVariant SubstitutionModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <string_view>
 
 #include "engine/charset.h"
 #include "engine/substitution_list.h"
@@ -17,10 +18,8 @@ public:
     const quillory::SubstitutionList& List() const { return list_; }
     quillory::Charset FileCharset() const { return charset_; }
 
-    // Replaces the lines by those of a companion file (FileReadError keeps them).
-    void Load(const QString& path);
-    // Writes the lines to a file; FileCreateError when it cannot.
-    void Save(const QString& path) const;
+    // Replaces the lines by those of a companion file's bytes, whose charset it keeps.
+    void Reset(std::string_view companionBytes);
     QString Lookup(const QString& key) const;
     bool HasKey(const QString& key) const;
     void SetValue(const QString& key, const QString& value);

@@ -13,6 +13,16 @@ constexpr int kEntryPageCount = 3;   // pages 0..2 hold entry boxes
 constexpr int kWindowPageCount = 7;  // pages 0..6 of the main window
 constexpr int kEntryTagOffset = 1000;
 
+// A box's tag from its label's, and back: label 101 belongs to box 1101.
+constexpr int EntryTagOfLabel(int labelTag) {
+    return labelTag + kEntryTagOffset;
+}
+constexpr int LabelTagOfEntry(int entryTag) {
+    return entryTag - kEntryTagOffset;
+}
+// The entry page a box's tag stands on; nothing for a tag of no entry box.
+std::optional<int> PageOfEntryTag(int entryTag);
+
 // Entry tags of one entry page in their order on the page: 1101..1112, 1201..1212,
 // 1301..1303. Empty for pages without entry boxes.
 std::vector<int> EntryTagsOfPage(int page);
@@ -31,4 +41,4 @@ private:
     std::map<int, std::string> texts_;
 };
 
-} // namespace quillory
+}  // namespace quillory

@@ -73,6 +73,8 @@ public:
     static bool IsProgramPage(const QUrl& url);
 
     quint64 ShownSequence() const { return sequence_; }
+    // The bytes of the letter last handed to ShowInBrowser.
+    const QByteArray& ShownHtml() const { return html_; }
 
 private:
     friend class LetterSchemeHandler;

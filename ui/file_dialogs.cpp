@@ -23,9 +23,10 @@ QString Choose(QWidget* parent, QFileDialog::AcceptMode mode, const QString& cap
     return dialog.selectedFiles().first();
 }
 
-} // namespace
+}  // namespace
 
-QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& start, const QString& filter) {
+QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& start,
+                         const QString& filter) {
     return Choose(parent, QFileDialog::AcceptOpen, caption, start, filter, {});
 }
 
@@ -34,6 +35,8 @@ QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString&
     return Choose(parent, QFileDialog::AcceptSave, caption, start, filter, defaultSuffix);
 }
 
-void SetResponder(Responder responder) { CurrentResponder() = std::move(responder); }
+void SetResponder(Responder responder) {
+    CurrentResponder() = std::move(responder);
+}
 
-} // namespace FileDialogs
+}  // namespace FileDialogs

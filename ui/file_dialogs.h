@@ -10,7 +10,8 @@ class QWidget;
 namespace FileDialogs {
 
 // The file chosen to read, or an empty text when the person cancelled.
-QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& start, const QString& filter);
+QString ChooseFileToOpen(QWidget* parent, const QString& caption, const QString& start,
+                         const QString& filter);
 // The file chosen to write; a name without an extension gets `defaultSuffix`.
 QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
                          const QString& defaultSuffix = {});
@@ -20,4 +21,4 @@ QString ChooseFileToSave(QWidget* parent, const QString& caption, const QString&
 using Responder = std::function<QString(const QString& caption, const QString& start)>;
 void SetResponder(Responder responder);
 
-} // namespace FileDialogs
+}  // namespace FileDialogs

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,5 @@ std::string LocalPath(const QString& path);
 QString FromLocalPath(std::string_view path);
 
 inline QByteArray ToByteArray(std::string_view bytes) {
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QByteArray(std::to_address(bytes.begin()), static_cast<qsizetype>(bytes.size()));
 }

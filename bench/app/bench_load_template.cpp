@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
     std::vector<double> load, reference;
     QString templatePath = program.Template("ENBirthday.htm");
     program.form1->LoadTemplate(templatePath);  // warms both caches and the renderer
-    WaitForPaint(*program.form1->CppWebBrowser1);
-    QByteArray letter = QByteArray::fromStdString(program.form1->AssembleCurrentLetter(true));
+    WaitForPaint(*Pane(*program.form1));
+    QByteArray letter = Pane(*program.form1)->ShownHtml();
     bare.setHtml(QString::fromLatin1(letter), QUrl::fromLocalFile(program.dir.filePath("templates/")));
     WaitForPaint(bare);
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         program.form1->LoadTemplate(templatePath);
-        if (!WaitForPaint(*program.form1->CppWebBrowser1)) return 1;
+        if (!WaitForPaint(*Pane(*program.form1))) return 1;
         load.push_back(timer.nsecsElapsed() / 1e6);
 
         timer.restart();

@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
     BenchWindow program;
     TForm1& form = *program.form1;
     form.LoadTemplate(program.Template("ENBusiness.htm"));
-    WaitForPaint(*form.CppWebBrowser1);
-    form.PreferencesTab->SetRefreshPolicy(1);
+    WaitForPaint(*Pane(form));
+    Preferences(form)->SetRefreshPolicyIndex(1);
     auto* edit3 = form.findChild<QLineEdit*>("Edit3");
     edit3->clear();
     edit3->setFocus();
@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         QTest::keyClick(edit3, character.toLatin1());
-        if (!WaitForPaint(*form.CppWebBrowser1)) return 1;
+        if (!WaitForPaint(*Pane(form))) return 1;
         typing.push_back(timer.nsecsElapsed() / 1e6);
-        letters.push_back(QByteArray::fromStdString(form.AssembleCurrentLetter(true)));
+        letters.push_back(Pane(form)->ShownHtml());
     }
     for (const QByteArray& letter : letters) {
         QElapsedTimer timer;
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
         reference.push_back(timer.nsecsElapsed() / 1e6);
     }
 
-    QString shown = EvaluateInPage(form.CppWebBrowser1->page(), "document.body.innerText").toString();
+    QString shown = EvaluateInPage(Pane(form)->page(), "document.body.innerText").toString();
     bool newest = shown.contains(typed.trimmed());
     std::printf("Key release to painted letter: p50 %.1f ms, p95 %.1f ms over %zu keys\n", Percentile(typing, 0.5),
                 Percentile(typing, 0.95), typing.size());

@@ -18,12 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "ui/browser_pane.h"
-#include "app/main_window.h"
-#include "ui/message_boxes.h"
-#include "app/program_windows.h"
-#include "tests/app/copy_tree.h"
-#include "tests/app/page_script.h"
+#include "tests/app/program_fixture.h"
 
 struct BenchWindow {
     BenchWindow() {
@@ -32,7 +27,7 @@ struct BenchWindow {
         MessageBoxes::SetResponder([](const QString&, const QString&) { return QMessageBox::Ok; });
         windows = std::make_unique<ProgramWindows>(dir.path());
         form1 = &windows->Main();
-        form1->Timer2->stop();
+        Find<QTimer>(*form1, "Timer2")->stop();
         form1->resize(1200, 900);
         form1->show();
     }

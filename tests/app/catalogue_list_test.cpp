@@ -15,8 +15,8 @@ private slots:
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENBusiness.htm"));  // a row that is not stored yet
         QVERIFY(!ReadAll(program.dir.filePath("qlr.ini")).contains("ENBusiness.htm"));
-        form.SelectPageByProgram(form.Pc->indexOf(form.TemplatesTab));
-        QTreeWidget* list = form.TemplatesTab->LMDListBox1;
+        form.SelectPageByProgram(Pages(form)->indexOf(Templates(form)));
+        QTreeWidget* list = Templates(form)->LMDListBox1;
         list->clearSelection();
         QPoint empty(list->viewport()->width() / 2, list->viewport()->height() - 4);
         QVERIFY(!list->itemAt(empty));

@@ -14,14 +14,14 @@ private slots:
         ProgramFixture program;
         TForm1& form = *program.form1;
         QSignalSpy ended(&form, &TForm1::closedForGood);
-        QVERIFY(QDir().mkpath(form.SettingsFile()));
+        QVERIFY(QDir().mkpath(program.dir.filePath("qlr.ini")));
         program.form3->show();
 
         program.answer = QMessageBox::Cancel;
         QVERIFY(!form.close());
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Error"));
-        QVERIFY2(program.messages[0].text.startsWith("Unable to write to " + form.SettingsFile()),
+        QVERIFY2(program.messages[0].text.startsWith("Unable to write to " + program.dir.filePath("qlr.ini")),
                  qPrintable(program.messages[0].text));
         QVERIFY(program.messages[0].text.contains("could not be saved"));
         QVERIFY(form.isVisible());
@@ -40,7 +40,7 @@ private slots:
         QVERIFY(program.form1->close());
         QVERIFY(program.messages.empty());
         QCOMPARE(ended.count(), 1);
-        QVERIFY(QFile::exists(program.form1->SettingsFile()));
+        QVERIFY(QFile::exists(program.dir.filePath("qlr.ini")));
     }
 };
 

@@ -20,17 +20,7 @@
 
 namespace {
 
-EntryBox Entry(TForm1& form, int tag) {
-    for (const EntryBox& box : form.AllEntryBoxes())
-        if (box.tag == tag) return box;
-    return {};
-}
-
-// Names the template in the Templates page's chooser and presses "Load".
-void LoadWithButton(ProgramFixture& program, const QString& name) {
-    program.form1->TemplatesTab->LMDFileOpenEdit1->ShowPath(program.Template(name));
-    program.form1->TemplatesTab->LoadTemplateBtn->click();
-}
+EntryBox Entry(TForm1& form, int tag) { return {tag, Label(form, tag), Box(form, tag)}; }
 
 QString AccessibleName(QObject* object) {
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(object);
@@ -53,13 +43,13 @@ private slots:
         companion.replace("1201=21 Harbour Road", "1201=" + longText);
         WriteAll(program.Template("ENThankYou.ini"), companion);
 
-        LoadWithButton(program, "ENThankYou.htm");
+        LoadWithButton(*program.form1, program.Template("ENThankYou.htm"));
         EntryBox box = Entry(form, 1101);
         QCOMPARE(box.label->text(), QString("<b>Bold</b> caption"));
         QCOMPARE(AccessibleName(box.label), QString("<b>Bold</b> caption"));
         QCOMPARE(Entry(form, 1201).edit->text(), QString::fromLatin1(longText));
 
-        LoadWithButton(program, "ENBusiness.htm");  // the texts of the old template go to its file
+        LoadWithButton(*program.form1, program.Template("ENBusiness.htm"));  // the texts of the old template go to its file
         QVERIFY(ReadAll(program.Template("ENThankYou.ini")).contains("1201=" + longText + "\r\n"));
         QVERIFY(program.messages.empty());
     }
@@ -67,18 +57,18 @@ private slots:
     void ctrlTabSkipsAHiddenPage() {
         ProgramFixture program;
         TForm1& form = *program.form1;
-        LoadWithButton(program, "ENBirthday.htm");  // its second page is "Unused"
-        QVERIFY(!form.Pc->isTabVisible(1));
-        QTest::mouseClick(form.Pc->tabBar(), Qt::LeftButton, {}, form.Pc->tabBar()->tabRect(0).center());
-        QCOMPARE(form.Pc->currentIndex(), 0);
+        LoadWithButton(*program.form1, program.Template("ENBirthday.htm"));  // its second page is "Unused"
+        QVERIFY(!Pages(form)->isTabVisible(1));
+        QTest::mouseClick(Pages(form)->tabBar(), Qt::LeftButton, {}, Pages(form)->tabBar()->tabRect(0).center());
+        QCOMPARE(Pages(form)->currentIndex(), 0);
         QLineEdit* first = Entry(form, 1101).edit;
         QTest::keyClick(first, Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(form.Pc->currentIndex(), 2);
-        QTest::keyClick(form.Pc->currentWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(form.Pc->currentIndex(), 0);
+        QCOMPARE(Pages(form)->currentIndex(), 2);
+        QTest::keyClick(Pages(form)->currentWidget(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(Pages(form)->currentIndex(), 0);
 
-        LoadWithButton(program, "ENThankYou.htm");  // a template that uses the page again
-        QVERIFY(form.Pc->isTabVisible(1) && form.Pc->isTabEnabled(1));
+        LoadWithButton(*program.form1, program.Template("ENThankYou.htm"));  // a template that uses the page again
+        QVERIFY(Pages(form)->isTabVisible(1) && Pages(form)->isTabEnabled(1));
     }
 
     void accentedKeysAndDeclaredCharsetsWork() {
@@ -90,7 +80,7 @@ private slots:
                  "<p id=year><!-- A\xF1o --></p><p id=fixed>\xA4 10, c\xBDur, \xBCuvre</p></body></html>");
         WriteAll(program.Template("ENLatin9.ini"), "[Template]\r\n101=A\xC3\xB1o\r\nA\xC3\x91O=101\r\n");
 
-        LoadWithButton(program, "ENLatin9.htm");
+        LoadWithButton(*program.form1, program.Template("ENLatin9.htm"));
         QCOMPARE(Entry(form, 1101).label->text(), QString::fromUtf8("Año"));
         QLineEdit* year = Entry(form, 1101).edit;
         for (QChar typed : QString::fromUtf8("Œuvre € 2026 中")) {  // keys whose text is the character
@@ -98,7 +88,7 @@ private slots:
             QApplication::sendEvent(year, &press);
         }
         QCOMPARE(year->text(), QString::fromUtf8("Œuvre € 2026 中"));
-        QTest::mouseClick(form.RefreshBtn1, Qt::LeftButton);
+        QTest::mouseClick(Button(form, "RefreshBtn1"), Qt::LeftButton);
         program.WaitForNewest();
         QCOMPARE(program.Evaluate("document.getElementById('fixed').innerText").toString(),
                  QString::fromUtf8("€ 10, cœur, Œuvre"));

@@ -18,9 +18,9 @@ private slots:
         ProgramFixture program;
         TForm1& form = *program.form1;
         form.SelectPageByProgram(4);
-        form.HelpBtn1Click();
+        Button(form, "HelpBtn1")->click();
         QString expected = program.dir.filePath("help/hlp4.htm");
-        QCOMPARE(form.StatusPanels[0]->text(), expected);
+        QCOMPARE(StatusPanel(form, 0)->text(), expected);
         QTRY_VERIFY_LONG(program.Evaluate("location.pathname").toString() == expected);
         QTRY_VERIFY_LONG(program.Evaluate("document.body ? document.body.innerText : ''").toString().contains("Port"));
     }
@@ -28,36 +28,36 @@ private slots:
     void theInformationPageCarriesTheVersionAndPicture() {
         ProgramFixture program;
         TForm1& form = *program.form1;
-        form.Pc->setCurrentIndex(6);  // as a person's choice of the tab
+        Pages(form)->setCurrentIndex(6);  // as a person's choice of the tab
         QString text = program.PaneText();
         QVERIFY2(text.contains("2004.2.3.17") && text.contains("quillory") && text.contains("Pre-Release"),
                  qPrintable(text));
         QTRY_VERIFY_LONG(program.Evaluate("document.images.length && document.images[0].naturalWidth").toInt() > 0);
-        QVERIFY(form.TabSheet6->LMDScrollText1->IsRunning());
+        QVERIFY(Find<InformationPage>(form)->LMDScrollText1->IsRunning());
         // The page-change handling runs after the page's own show handling.
-        QVERIFY(form.HelpBtn1->isEnabled());
-        QVERIFY(!form.NewBtn1->isEnabled());
+        QVERIFY(Button(form, "HelpBtn1")->isEnabled());
+        QVERIFY(!Button(form, "NewBtn1")->isEnabled());
 
-        QString status = form.StatusPanels[0]->text();
+        QString status = StatusPanel(form, 0)->text();
         form.RefreshPreview();
-        form.HelpBtn1Click();
+        Button(form, "HelpBtn1")->click();
         QVERIFY(program.PaneText().contains("Pre-Release"));
-        QCOMPARE(form.StatusPanels[0]->text(), status);
+        QCOMPARE(StatusPanel(form, 0)->text(), status);
     }
 
     void theNoticeStartsAgainEachTimeThePageShows() {
         ProgramFixture program;
         TForm1& form = *program.form1;
-        ScrollingNotice* notice = form.TabSheet6->LMDScrollText1;
+        ScrollingNotice* notice = Find<InformationPage>(form)->LMDScrollText1;
         QCOMPARE(InformationPage::NoticeLines().size(), 11);
         QCOMPARE(InformationPage::NoticeLines()[5], QString("See our website for upgrades and new templates.  "));
-        form.Pc->setCurrentIndex(6);
+        Pages(form)->setCurrentIndex(6);
         QTRY_VERIFY_LONG(notice->Step() > 3);
-        form.Pc->setCurrentIndex(3);
+        Pages(form)->setCurrentIndex(3);
         QVERIFY(!notice->IsRunning());
         QCOMPARE(notice->Step(), 0);
-        QVERIFY(form.HelpBtn1->isEnabled());
-        form.Pc->setCurrentIndex(6);
+        QVERIFY(Button(form, "HelpBtn1")->isEnabled());
+        Pages(form)->setCurrentIndex(6);
         QVERIFY(notice->IsRunning());
         QVERIFY(notice->Step() < 3);
     }
@@ -66,36 +66,36 @@ private slots:
         ProgramFixture program;
         TForm1& form = *program.form1;
         form.SelectPageByProgram(6);
-        QVERIFY(!form.HelpBtn1->isEnabled());
-        QVERIFY(!form.EngSB->isEnabled());
-        form.Pc->setCurrentIndex(2);
-        QVERIFY(form.HelpBtn1->isEnabled());
-        QVERIFY(form.NewBtn1->isEnabled());
+        QVERIFY(!Button(form, "HelpBtn1")->isEnabled());
+        QVERIFY(!Button(form, "EngSB")->isEnabled());
+        Pages(form)->setCurrentIndex(2);
+        QVERIFY(Button(form, "HelpBtn1")->isEnabled());
+        QVERIFY(Button(form, "NewBtn1")->isEnabled());
     }
 
     void aMissingInformationPageIsReported() {
         ProgramFixture program;
         TForm1& form = *program.form1;
         QFile::remove(program.dir.filePath("help/hlp6.htm"));
-        form.Pc->setCurrentIndex(6);
+        Pages(form)->setCurrentIndex(6);
         QCOMPARE(program.messages.back().text, "Cannot open file " + program.dir.filePath("help/hlp6.htm"));
-        QVERIFY(!form.TabSheet6->LMDScrollText1->IsRunning());
-        QCOMPARE(form.Pc->currentIndex(), 6);
+        QVERIFY(!Find<InformationPage>(form)->LMDScrollText1->IsRunning());
+        QCOMPARE(Pages(form)->currentIndex(), 6);
     }
 
     void translationSitesOpenInThePane() {
         ProgramFixture program(true);
         TForm1& form = *program.form1;
-        form.RestoreSettings();
-        QCOMPARE(form.XLCBox->count(), 5);
-        QCOMPARE(form.XLCBox->itemText(0), QString("https://translate.google.com/"));
-        form.XLCBox->setItemText(1, "");
-        form.XLCBox->setItemText(2, "<Web Translation Sites>");
-        quint64 before = form.CppWebBrowser1->ShownSequence();
-        form.XLCBoxChange(2);
-        QCOMPARE(form.CppWebBrowser1->ShownSequence(), before);
-        form.XLCBoxChange(1);
-        QCOMPARE(form.StatusPanels[0]->text(), QString());
+        form.Timer2Timer();
+        QCOMPARE(TranslationSites(form)->count(), 5);
+        QCOMPARE(TranslationSites(form)->itemText(0), QString("https://translate.google.com/"));
+        TranslationSites(form)->setItemText(1, "");
+        TranslationSites(form)->setItemText(2, "<Web Translation Sites>");
+        quint64 before = Pane(form)->ShownSequence();
+        emit TranslationSites(form)->activated(2);
+        QCOMPARE(Pane(form)->ShownSequence(), before);
+        emit TranslationSites(form)->activated(1);
+        QCOMPARE(StatusPanel(form, 0)->text(), QString());
         QTRY_COMPARE_LONG(program.Evaluate("location.href").toString(), QString("about:blank"));
     }
 };

@@ -52,11 +52,11 @@ private slots:
         }
         TForm1& form = *program.form1;
         form.SelectPageByProgram(4);
-        form.HelpBtn1Click();
+        Button(form, "HelpBtn1")->click();
         QTRY_VERIFY_LONG(program.Evaluate("document.body ? document.body.innerText : ''").toString().contains("Port"));
         QCOMPARE(program.Evaluate("String(document.body.dataset.ran)").toString(), QString("undefined"));
 
-        form.Pc->setCurrentIndex(6);
+        Pages(form)->setCurrentIndex(6);
         QVERIFY(program.PaneText().contains("Pre-Release"));
         QTRY_VERIFY_LONG(program.Evaluate("document.images.length && document.images[0].naturalWidth").toInt() > 0);
         QCOMPARE(program.Evaluate("String(document.body.dataset.ran)").toString(), QString("undefined"));

@@ -45,11 +45,6 @@ private:
     QProcess daemon_;
 };
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 void WriteSettings(ProgramFixture& program, const QByteArray& email) {
     QFile file(program.dir.filePath("qlr.ini"));
     if (file.open(QIODevice::WriteOnly)) file.write("[Templates]\r\nlast=templates/ENThankYou.htm\r\n[Email]\r\n" + email);
@@ -66,8 +61,8 @@ private slots:
         WriteSettings(program, "501=127.0.0.1\r\n502=kate\r\n503=right\r\n");
         TForm1& form = *program.form1;
         form.Timer2Timer();
-        QCOMPARE(form.EmailTab->PassEd->text(), QString("right"));
-        QTest::keyClicks(form.EmailTab->PassEd, "!");
+        QCOMPARE(Email(form)->PassEd->text(), QString("right"));
+        QTest::keyClicks(Email(form)->PassEd, "!");
         QVERIFY(form.close());
         QVERIFY(ReadAll(program.dir.filePath("qlr.ini")).contains("503=right!\r\n"));
         int told = 0;
@@ -87,8 +82,8 @@ private slots:
         form.Timer2Timer();
         // Moved at the start, before anything else could copy the file.
         QVERIFY(!ReadAll(program.dir.filePath("qlr.ini")).contains("right"));
-        QCOMPARE(form.EmailTab->PassEd->text(), QString("right"));
-        form.SendMailBtnClick();
+        QCOMPARE(Email(form)->PassEd->text(), QString("right"));
+        QVERIFY(SendAndWait(form));
         QCOMPARE(server.Received().size(), 1);
         QVERIFY(form.close());
         QVERIFY(!ReadAll(program.dir.filePath("qlr.ini")).contains("right"));
@@ -96,38 +91,38 @@ private slots:
 
         {
             LaterRun later(program);
-            QCOMPARE(later.form.EmailTab->PassEd->text(), QString("right"));
-            later.form.SendMailBtnClick();
+            QCOMPARE(Email(later.form)->PassEd->text(), QString("right"));
+            QVERIFY(SendAndWait(later.form));
             QCOMPARE(server.Received().size(), 2);
-            later.form.EmailTab->PassEd->clear();
-            QTest::keyClicks(later.form.EmailTab->PassEd, "changed");
+            Email(later.form)->PassEd->clear();
+            QTest::keyClicks(Email(later.form)->PassEd, "changed");
             QVERIFY(later.form.close());
         }
         QVERIFY(!ReadAll(program.dir.filePath("qlr.ini")).contains("changed"));
         // The password belongs to its server and user name: another user has none.
         {
             LaterRun later(program);
-            QCOMPARE(later.form.EmailTab->PassEd->text(), QString("changed"));
-            later.form.EmailTab->UserEd->setText("ben");
-            later.form.EmailTab->PassEd->clear();
+            QCOMPARE(Email(later.form)->PassEd->text(), QString("changed"));
+            Email(later.form)->UserEd->setText("ben");
+            Email(later.form)->PassEd->clear();
             QVERIFY(later.form.close());
         }
         {
             LaterRun later(program);
-            QCOMPARE(later.form.EmailTab->PassEd->text(), QString());
-            later.form.EmailTab->UserEd->setText("kate");
+            QCOMPARE(Email(later.form)->PassEd->text(), QString());
+            Email(later.form)->UserEd->setText("kate");
             QVERIFY(later.form.close());
         }
         // Emptying the box forgets the password.
         {
             LaterRun later(program);
-            QCOMPARE(later.form.EmailTab->PassEd->text(), QString("changed"));
-            later.form.EmailTab->PassEd->selectAll();
-            QTest::keyClick(later.form.EmailTab->PassEd, Qt::Key_Delete);
+            QCOMPARE(Email(later.form)->PassEd->text(), QString("changed"));
+            Email(later.form)->PassEd->selectAll();
+            QTest::keyClick(Email(later.form)->PassEd, Qt::Key_Delete);
             QVERIFY(later.form.close());
         }
         LaterRun last(program);
-        QCOMPARE(last.form.EmailTab->PassEd->text(), QString());
+        QCOMPARE(Email(last.form)->PassEd->text(), QString());
         QVERIFY(program.messages.empty());
     }
 };

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
@@ -17,18 +18,6 @@
 #include "program_fixture.h"
 
 namespace {
-
-QLineEdit* Box(TForm1& form, int tag) {
-    for (const EntryBox& box : form.AllEntryBoxes())
-        if (box.tag == tag) return box.edit;
-    return nullptr;
-}
-
-QLabel* Label(TForm1& form, int tag) {
-    for (const EntryBox& box : form.AllEntryBoxes())
-        if (box.tag == tag) return box.label;
-    return nullptr;
-}
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -47,11 +36,11 @@ private slots:
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
         QCOMPARE(program.messages[0].text, QString("Can't find last template.  Please select a new one."));
-        QCOMPARE(program.form1->StatusPanels[0]->text(), program.dir.path());
-        QCOMPARE(program.form1->Pc->tabText(0), QString("Page 1"));
+        QCOMPARE(StatusPanel(*program.form1, 0)->text(), program.dir.path());
+        QCOMPARE(Pages(*program.form1)->tabText(0), QString("Page 1"));
         QCOMPARE(Label(*program.form1, 1101)->text(), QString("Edit1"));
-        QCOMPARE(program.form1->Pc->currentIndex(), 4);
-        QVERIFY(program.form1->StatusPanels[2]->text().size() == 24);
+        QCOMPARE(Pages(*program.form1)->currentIndex(), 4);
+        QVERIFY(StatusPanel(*program.form1, 2)->text().size() == 24);
     }
 
     void loadingATemplateAppliesItsCompanionFile() {
@@ -59,25 +48,25 @@ private slots:
         program.form1->LoadTemplate(program.Template("ENBirthday.htm"));
         TForm1& form = *program.form1;
         QCOMPARE(form.windowTitle(), QString("Quillory Template [ENBirthday.htm]"));
-        QCOMPARE(form.Pc->tabText(0), QString("Addresses"));
-        QVERIFY(!form.Pc->isTabVisible(1));
+        QCOMPARE(Pages(form)->tabText(0), QString("Addresses"));
+        QVERIFY(!Pages(form)->isTabVisible(1));
         QCOMPARE(Label(form, 1101)->text(), QString::fromUtf8("Recipient’s name"));
         QCOMPARE(Box(form, 1101)->accessibleName(), QString::fromUtf8("Recipient’s name"));
         QVERIFY(Box(form, 1107)->isVisibleTo(&form));
         QVERIFY(!Box(form, 1108)->isVisibleTo(&form));
         QCOMPARE(Box(form, 1301)->text(), QString("Dear Anna,"));
-        QVERIFY(form.EngSB->isChecked());
+        QVERIFY(Button(form, "EngSB")->isChecked());
         QVERIFY(!program.progress->isVisible());
         QCOMPARE(program.progress->ProgressBar1->value(), 93);
 
         QStringList log = program.form3->Memo1->toPlainText().split('\n');
         QCOMPARE(log.filter("Changing captions on page").size(), 3);
         QVERIFY(log.contains("Loading bitmaps"));
-        const PictureSlot* cake = form.TemplatesTab->Images[0];
+        const PictureSlot* cake = Templates(form)->Images[0];
         QCOMPARE(cake->Path(), program.Template("cake.jpg"));
         QCOMPARE(cake->Picture().size(), QSize(400, 300));
-        QCOMPARE(form.TemplatesTab->LMDListBox1->topLevelItemCount(), 1);
-        QCOMPARE(form.TemplatesTab->LMDListBox1->topLevelItem(0)->text(1), QString("Birthday letter"));
+        QCOMPARE(Templates(form)->LMDListBox1->topLevelItemCount(), 1);
+        QCOMPARE(Templates(form)->LMDListBox1->topLevelItem(0)->text(1), QString("Birthday letter"));
 
         QString letter = program.PaneText();
         QVERIFY2(letter.contains("Dear Anna,"), qPrintable(letter));
@@ -88,12 +77,12 @@ private slots:
     void languageVariantsDecodeTheirOwnCharset() {
         ProgramFixture program;
         TForm1& form = *program.form1;
-        form.LanguageIndex = 1;
-        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        Templates(form)->LMDFileOpenEdit1->ShowPath(program.Template("ENBirthday.htm"));
+        Button(form, "EspanSB")->click();
         QCOMPARE(form.windowTitle(), QString("Quillory Template [SPBirthday.htm]"));
-        QVERIFY(form.EspanSB->isChecked());
-        QCOMPARE(form.CurrentTemplate, program.Template("ENBirthday.htm"));
-        QCOMPARE(form.Pc->tabText(2), QString("Saludo"));
+        QVERIFY(Button(form, "EspanSB")->isChecked());
+        QCOMPARE(Templates(form)->TemplateFileName(), program.Template("ENBirthday.htm"));
+        QCOMPARE(Pages(form)->tabText(2), QString("Saludo"));
         QVERIFY(program.PaneText().contains(QString::fromUtf8("cumpleaños")) ||
                 program.PaneText().contains(QString::fromUtf8("¡")));
 
@@ -133,7 +122,9 @@ private slots:
         ProgramFixture program;
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENBusiness.htm"));
-        std::string working = *form.WorkingTemplate;
+        // The letter as the pane shows it, but for the clock of its date line.
+        auto letterText = [&program] { return program.PaneText().remove(QRegularExpression("Date:\\t[^\\n]*")); };
+        const QString shown = letterText();
 
         // A missing companion file: an error naming it; the loaded letter stays.
         QFile::remove(program.Template("ENThankYou.ini"));
@@ -143,8 +134,9 @@ private slots:
         } catch (const quillory::FileReadError& error) {
             QVERIFY(QString(error.what()).contains(program.Template("ENThankYou.ini")));
         }
-        QCOMPARE(*form.WorkingTemplate, working);
-        QCOMPARE(form.CurrentTemplate, program.Template("ENThankYou.htm"));
+        Find<QAction>(form, "RefreshA1")->trigger();
+        QCOMPARE(letterText(), shown);
+        QCOMPARE(Templates(form)->TemplateFileName(), program.Template("ENThankYou.htm"));
 
         // A missing template whose companion exists: its path in a box, then an empty letter.
         QFile::remove(program.Template("ENBirthday.htm"));
@@ -164,8 +156,8 @@ private slots:
         program.form1->LoadTemplate(program.Template("ENBirthday.htm"));
         QStringList log = program.form3->Memo1->toPlainText().split('\n');
         QVERIFY(log.contains("Cannot load " + program.Template("flower.jpg")));
-        QCOMPARE(program.form1->TemplatesTab->Images[2]->Path(), program.Template("flower.jpg"));
-        QCOMPARE(program.form1->TemplatesTab->Images[3]->Path(), QString());
+        QCOMPARE(Templates(*program.form1)->Images[2]->Path(), program.Template("flower.jpg"));
+        QCOMPARE(Templates(*program.form1)->Images[3]->Path(), QString());
     }
 
     void hugeAndNulTemplatesLoad() {
@@ -190,10 +182,10 @@ private slots:
         Box(form, 1101)->setText("y");
         form.SelectPageByProgram(1);
         program.answer = QMessageBox::Cancel;
-        form.NewBtn1Click();
+        Button(form, "NewBtn1")->click();
         QCOMPARE(Box(form, 1201)->text(), QString("x"));
         program.answer = QMessageBox::Ok;
-        form.NewBtn1Click();
+        Button(form, "NewBtn1")->click();
         QCOMPARE(program.messages.back().text, QString("This will erase all the entries on this page."));
         QCOMPARE(Box(form, 1201)->text(), QString());
         QCOMPARE(Box(form, 1101)->text(), QString("y"));

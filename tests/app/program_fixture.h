@@ -13,14 +13,102 @@
 #include <QTimer>
 #include <memory>
 
-#include "ui/browser_pane.h"
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
 #include "app/diagnostics_window.h"
+#include "app/email_page.h"
+#include "app/information_page.h"
+#include "app/letter_printing.h"
 #include "app/main_window.h"
-#include "ui/message_boxes.h"
+#include "app/preferences_page.h"
 #include "app/program_windows.h"
 #include "app/progress_dialog.h"
+#include "app/templates_page.h"
 #include "copy_tree.h"
 #include "page_script.h"
+#include "test_files.h"
+#include "ui/browser_pane.h"
+#include "ui/file_chooser.h"
+#include "ui/message_boxes.h"
+#include "wait_limit.h"
+
+// The main window's controls, found as a person finds them: by what they are and their name.
+template <class Control>
+Control* Find(QWidget& window, const QString& name = {}) {
+    auto* control = window.findChild<Control*>(name);
+    if (!control) qFatal("no control %s", qPrintable(name));
+    return control;
+}
+inline TemplatesPage* Templates(QWidget& window) {
+    return Find<TemplatesPage>(window);
+}
+inline EmailPage* Email(QWidget& window) {
+    return Find<EmailPage>(window);
+}
+inline PreferencesPage* Preferences(QWidget& window) {
+    return Find<PreferencesPage>(window);
+}
+inline QTabWidget* Pages(QWidget& window) {
+    return Find<QTabWidget>(window, "Pc");
+}
+inline BrowserPane* Pane(QWidget& window) {
+    return Find<BrowserPane>(window, "CppWebBrowser1");
+}
+inline QToolButton* Button(QWidget& window, const QString& name) {
+    return Find<QToolButton>(window, name);
+}
+inline QLabel* StatusPanel(QWidget& window, int panel) {
+    return Find<QLabel>(window, QString("StatusPanel%1").arg(panel));
+}
+inline QComboBox* TranslationSites(QWidget& window) {
+    return Find<QComboBox>(window, "XLCBox");
+}
+inline LetterPrinting* Printing(QWidget& window) {
+    return Find<LetterPrinting>(window);
+}
+
+// The entry box with this tag (1101..1303), and its label.
+inline QLineEdit* Box(QWidget& window, int tag) {
+    for (QLineEdit* edit : window.findChildren<QLineEdit*>())
+        if (edit->property("tag").toInt() == tag) return edit;
+    qFatal("no entry box %d", tag);
+}
+inline QLabel* Label(QWidget& window, int tag) {
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (label->buddy() == Box(window, tag)) return label;
+    qFatal("no label of entry box %d", tag);
+}
+
+// The template chosen in the file chooser, loaded with the Load button.
+inline void LoadWithButton(QWidget& window, const QString& path) {
+    Templates(window)->LMDFileOpenEdit1->ShowPath(path);
+    Templates(window)->LoadTemplateBtn->click();
+}
+
+// Double-clicks a row of the template catalogue, as a person does to load it.
+inline void DoubleClickCatalogueRow(QWidget& window, int row) {
+    Pages(window)->setCurrentWidget(Templates(window));
+    QTreeWidget* list = Templates(window)->LMDListBox1;
+    QRect rect = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+// Clicks Send and waits until the send has ended (the button is enabled again).
+inline bool SendAndWait(QWidget& window) {
+    QPushButton* send = Email(window)->SendMailBtn;
+    send->click();
+    QDeadlineTimer deadline(kWaitMs);
+    while (!send->isEnabled() && !deadline.hasExpired()) QTest::qWait(20);
+    return send->isEnabled();
+}
 
 struct ShownMessage {
     QString caption;
@@ -42,7 +130,7 @@ public:
         form1 = &windows->Main();
         form3 = &windows->Diagnostics();
         progress = &windows->Progress();
-        form1->Timer2->stop();
+        Find<QTimer>(*form1, "Timer2")->stop();
         form1->resize(1000, 800);
         form1->show();
         form1->activateWindow();
@@ -60,8 +148,9 @@ public:
     bool WaitForNewest() {
         QDeadlineTimer deadline(kWaitMs);
         while (!deadline.hasExpired()) {
-            QString newest = QString("?v=%1 complete").arg(form1->CppWebBrowser1->ShownSequence());
-            if (Evaluate("location.href + ' ' + document.readyState").toString().endsWith(newest)) return true;
+            QString newest = QString("?v=%1 complete").arg(Pane(*form1)->ShownSequence());
+            if (Evaluate("location.href + ' ' + document.readyState").toString().endsWith(newest))
+                return true;
             QTest::qWait(50);
         }
         return false;
@@ -74,7 +163,7 @@ public:
     }
 
     // Runs a script in the pane's isolated world; an invalid value when no answer came.
-    QVariant Evaluate(const QString& script) { return EvaluateInPage(form1->CppWebBrowser1->page(), script); }
+    QVariant Evaluate(const QString& script) { return EvaluateInPage(Pane(*form1)->page(), script); }
 
     QTemporaryDir dir;
     std::vector<ShownMessage> messages;
@@ -88,7 +177,7 @@ public:
 // A later run of the program over the same folder, started as at a real start.
 struct LaterRun {
     explicit LaterRun(const QString& folder) : windows(folder), form(windows.Main()) {
-        form.Timer2->stop();
+        Find<QTimer>(form, "Timer2")->stop();
         form.show();
         form.Timer2Timer();
     }

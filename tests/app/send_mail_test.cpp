@@ -3,7 +3,6 @@
 #include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -14,19 +13,20 @@
 #include <QTest>
 
 #include "app/email_page.h"
-#include "ui/file_chooser.h"
 #include "app/picture_slot.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"
 #include "smtp_server.h"
+#include "ui/file_chooser.h"
+#include "ui/file_dialogs.h"
 
 namespace {
 
 void FillEmailPage(TForm1& form, const QString& port) {
-    form.EmailTab->ServerEd->setText("127.0.0.1");
-    form.EmailTab->PortEd->setText(port);
-    form.EmailTab->FromEd->setText("kate@example.org");
-    form.EmailTab->SubjectEd->setText(QString::fromUtf8("Feliz cumpleaños"));
+    Email(form)->ServerEd->setText("127.0.0.1");
+    Email(form)->PortEd->setText(port);
+    Email(form)->FromEd->setText("kate@example.org");
+    Email(form)->SubjectEd->setText(QString::fromUtf8("Feliz cumpleaños"));
 }
 
 QString WriteList(ProgramFixture& program, const QByteArray& lines) {
@@ -37,8 +37,8 @@ QString WriteList(ProgramFixture& program, const QByteArray& lines) {
 }
 
 void UseList(TForm1& form, const QString& path) {
-    form.EmailTab->UseRecipientList->click();
-    form.EmailTab->RecipListEd->ShowPath(path);
+    Email(form)->UseRecipientList->click();
+    Email(form)->RecipListEd->ShowPath(path);
 }
 
 // Pastes into the box with Ctrl+V, as a person does; line breaks come along.
@@ -85,22 +85,27 @@ QMap<QString, QByteArray> PictureHashes(const QByteArray& message) {
     return hashes;
 }
 
-// Picks `file` in the file dialog that a click on the slot opens.
-void ChoosePictureForSlot(PictureSlot* slot, const QString& file) {
-    QTimer::singleShot(0, slot, [file] {
-        QFileDialog* dialog = nullptr;
-        for (int attempt = 0; attempt < 200 && !dialog; ++attempt) {
-            dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog) QTest::qWait(50);
-        }
-        if (!dialog) return;
-        dialog->selectFile(file);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-    slot->click();
+// Starts sending to a list of two through a server that never answers, and waits until
+// the first transfer is under way.
+void StartListSendToASilentServer(ProgramFixture& program, const SmtpServer& server) {
+    TForm1& form = *program.form1;
+    form.LoadTemplate(program.Template("ENThankYou.htm"));
+    FillEmailPage(form, server.Port());
+    UseList(form, WriteList(program, "ann@example.org\r\nben@example.org\r\n"));
+    Email(form)->SendMailBtn->click();
+    QTRY_COMPARE_LONG(program.progress->Edit1->text(), QString("Sending email....1/2"));
 }
 
-} // namespace
+// Picks `file` in the file dialog that a click on the slot opens.
+void ChoosePictureForSlot(PictureSlot* slot, const QString& file) {
+    FileDialogs::SetResponder([file](const QString& caption, const QString&) {
+        return caption == "Choose a picture" ? file : QString();
+    });
+    slot->click();
+    FileDialogs::SetResponder({});
+}
+
+}  // namespace
 
 class SendMailTest : public QObject {
     Q_OBJECT
@@ -111,9 +116,9 @@ private slots:
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENBirthday.htm"));  // two pictures share a line
         FillEmailPage(form, server.Port());
-        form.EmailTab->ToEd->setText("ann@example.org; ben@example.org");
-        form.EmailTab->SendMailBtn->click();
-        QCOMPARE(form.EmailTab->ToEd->text(), QString("ann@example.org"));
+        Email(form)->ToEd->setText("ann@example.org; ben@example.org");
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(Email(form)->ToEd->text(), QString("ann@example.org"));
         QCOMPARE(server.Received().size(), 1);
         QByteArray mail = server.Message(0);
         QVERIFY(mail.contains("To: <ann@example.org>\r\n"));
@@ -136,9 +141,9 @@ private slots:
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENThankYou.htm"));
         FillEmailPage(form, server.Port());
-        form.EmailTab->FromEd->setText(QString::fromUtf8("José Pérez <jose@example.org>"));
-        form.EmailTab->ToEd->setText(QString::fromUtf8("Ann Müller <ann@example.org>"));
-        form.EmailTab->SendMailBtn->click();
+        Email(form)->FromEd->setText(QString::fromUtf8("José Pérez <jose@example.org>"));
+        Email(form)->ToEd->setText(QString::fromUtf8("Ann Müller <ann@example.org>"));
+        QVERIFY(SendAndWait(form));
         QVERIFY(program.messages.empty());
         QCOMPARE(server.Received().size(), 1);
         QCOMPARE(server.Envelope(0)["mail_from"].toString(), QString("jose@example.org"));
@@ -172,10 +177,10 @@ private slots:
         };
         for (const Case& c : cases) {
             program.messages.clear();
-            Paste(form.EmailTab->FromEd, c.from);
-            Paste(form.EmailTab->ToEd, c.to);
-            QCOMPARE(form.EmailTab->FromEd->text(), c.from);
-            form.EmailTab->SendMailBtn->click();
+            Paste(Email(form)->FromEd, c.from);
+            Paste(Email(form)->ToEd, c.to);
+            QCOMPARE(Email(form)->FromEd->text(), c.from);
+            QVERIFY(SendAndWait(form));
             QCOMPARE(program.messages.size(), size_t(1));
             QCOMPARE(program.messages[0].caption, QString("Error"));
             QVERIFY2(program.messages[0].text.contains(c.sentence), qPrintable(program.messages[0].text));
@@ -186,11 +191,11 @@ private slots:
 
         // In a list, such a line is reported and skipped; the others are sent.
         program.messages.clear();
-        form.EmailTab->FromEd->setText("kate@example.org");
+        Email(form)->FromEd->setText("kate@example.org");
         UseList(form, WriteList(program,
                                 "ann@example.org\r\nben@example.org\tRCPT TO:<hidden@example.org>\r\n"
                                 "cara@example.org\r\n"));
-        form.EmailTab->SendMailBtn->click();
+        QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
         QVERIFY2(program.messages[0].text.contains("ben@example.org") &&
@@ -211,10 +216,10 @@ private slots:
         companion.replace("L1=cake.jpg", "L1=caf\xE9.jpg");  // the companion file is in Windows-1252
         WriteBytes(program.Template("ENBirthday.ini"), companion);
         form.LoadTemplate(program.Template("ENBirthday.htm"));
-        QCOMPARE(form.TemplatesTab->Images[0]->Path(), program.Template(QString::fromUtf8("café.jpg")));
+        QCOMPARE(Templates(form)->Images[0]->Path(), program.Template(QString::fromUtf8("café.jpg")));
         FillEmailPage(form, server.Port());
-        form.EmailTab->ToEd->setText("ann@example.org");
-        form.EmailTab->SendMailBtn->click();
+        Email(form)->ToEd->setText("ann@example.org");
+        QVERIFY(SendAndWait(form));
         QVERIFY2(program.messages.empty(),
                  program.messages.empty() ? "" : qPrintable(program.messages[0].text));
         QCOMPARE(server.Received().size(), 1);
@@ -245,11 +250,11 @@ private slots:
                      "<img src=\"" + secret.toUtf8() + "\"><img src=\"" + notes.toUtf8() + "\"></body>");
         WriteBytes(program.Template("ENBirthday.htm"), page);
         form.LoadTemplate(program.Template("ENBirthday.htm"));
-        ChoosePictureForSlot(form.TemplatesTab->Images[3], mine);
-        QCOMPARE(form.TemplatesTab->Images[3]->Path(), mine);
+        ChoosePictureForSlot(Templates(form)->Images[3], mine);
+        QCOMPARE(Templates(form)->Images[3]->Path(), mine);
         FillEmailPage(form, server.Port());
-        form.EmailTab->ToEd->setText("ann@example.org");
-        form.EmailTab->SendMailBtn->click();
+        Email(form)->ToEd->setText("ann@example.org");
+        QVERIFY(SendAndWait(form));
 
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
@@ -270,7 +275,7 @@ private slots:
         form.LoadTemplate(program.Template("ENThankYou.htm"));
         FillEmailPage(form, server.Port());
         UseList(form, WriteList(program, "ann@example.org\r\nben@example.org\ncara@example.org\r\n"));
-        form.SendMailBtnClick();
+        QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
         QCOMPARE(program.messages[0].text,
@@ -288,66 +293,85 @@ private slots:
         {
             SmtpServer server({"--auth", "kate:right"});
             FillEmailPage(form, server.Port());
-            form.EmailTab->UserEd->setText("kate");
-            form.EmailTab->PassEd->setText("wrong");
-            form.EmailTab->ToEd->setText("ann@example.org");
-            form.SendMailBtnClick();
+            Email(form)->UserEd->setText("kate");
+            Email(form)->PassEd->setText("wrong");
+            Email(form)->ToEd->setText("ann@example.org");
+            QVERIFY(SendAndWait(form));
             QVERIFY2(program.messages.back().text.contains("user name or password"),
                      qPrintable(program.messages.back().text));
-            form.EmailTab->PassEd->setText("right");
-            form.SendMailBtnClick();
+            Email(form)->PassEd->setText("right");
+            QVERIFY(SendAndWait(form));
             QCOMPARE(server.Received().size(), 1);
         }
-        form.EmailTab->UserEd->clear();
-        form.EmailTab->PortEd->setText("1");  // nothing listens there
-        form.SendMailBtnClick();
+        Email(form)->UserEd->clear();
+        Email(form)->PortEd->setText("1");  // nothing listens there
+        QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.back().text,
                  QString("Sending email failed.  Make sure you have an active internet connection."));
         QCOMPARE(program.messages.back().detail,
                  QString("Could not connect to the mail server \"127.0.0.1\" on port 1."));
-        form.EmailTab->ServerEd->clear();
-        form.SendMailBtnClick();
+        Email(form)->ServerEd->clear();
+        QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.back().text,
                  QString("Sending email failed.  Make sure you have an active internet connection."));
         QCOMPARE(program.messages.back().detail, QString("No mail server is set."));
-        form.EmailTab->ServerEd->setText("127.0.0.1");
-        form.EmailTab->PortEd->setText("port");
-        form.SendMailBtnClick();
+        Email(form)->ServerEd->setText("127.0.0.1");
+        Email(form)->PortEd->setText("port");
+        QVERIFY(SendAndWait(form));
         QVERIFY(program.messages.back().text.contains("ort"));
 
         UseList(form, program.dir.filePath("db/none.txt"));
-        form.SendMailBtnClick();
+        QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.back().caption, QString("Error"));
         QCOMPARE(program.messages.back().text, QString("You must select a valid recipient list."));
     }
 
+    // While a send runs the program stays responsive, but the letter cannot change under
+    // it: loading a template and printing are refused with a sentence. Cancel ends the
+    // transfer under way and the rest of the list.
     void cancelEndsASilentServerAndTheWholeList() {
         SmtpServer server({"--silent"});
         ProgramFixture program;
         TForm1& form = *program.form1;
-        form.LoadTemplate(program.Template("ENThankYou.htm"));
-        FillEmailPage(form, server.Port());
-        UseList(form, WriteList(program, "ann@example.org\r\nben@example.org\r\n"));
-        int ticks = 0;
-        QTimer clock;
-        connect(&clock, &QTimer::timeout, this, [&] { ++ticks; });
-        clock.start(100);
-        bool secondSendStarted = true;
-        QObject duringThisTest;  // the timer below goes when this test's locals go
-        QTimer::singleShot(1200, &duringThisTest, [&] {
-            QVERIFY(!form.EmailTab->SendMailBtn->isEnabled());
-            size_t before = program.messages.size();
-            form.SendMailBtnClick();  // a second send does not start
-            secondSendStarted = program.messages.size() != before;
-            program.progress->Button1->click();
-        });
-        form.SendMailBtnClick();
-        QVERIFY(!secondSendStarted);
-        QVERIFY2(ticks > 0, "the event loop ran while the server kept silent");
-        QCOMPARE(program.messages.size(), size_t(1));
-        QCOMPARE(program.messages[0].caption, QString("Warning"));
+        StartListSendToASilentServer(program, server);
+        QPushButton* send = Email(form)->SendMailBtn;
+        QVERIFY(!send->isEnabled());
+
+        LoadWithButton(form, program.Template("ENBusiness.htm"));
+        Find<QAction>(form, "PrintBtn")->trigger();
+        Find<QAction>(form, "PrintPreviewA")->trigger();
+        QCOMPARE(program.messages.size(), size_t(3));
+        QVERIFY2(program.messages[0].text.startsWith(
+                     "A template cannot be loaded while the letter is being sent."),
+                 qPrintable(program.messages[0].text));
+        for (size_t i : {1, 2})
+            QVERIFY(
+                program.messages[i].text.startsWith("The letter cannot be printed while it is being sent."));
+        QCOMPARE(form.windowTitle(), QString("Quillory Template [ENThankYou.htm]"));
+
+        program.progress->Button1->click();
+        QTRY_VERIFY_LONG(send->isEnabled());
+        QCOMPARE(program.messages.size(), size_t(4));
+        QCOMPARE(program.messages[3].caption, QString("Warning"));
         QCOMPARE(program.progress->Edit1->text(), QString("Sending email....1/2"));
-        QVERIFY(form.EmailTab->SendMailBtn->isEnabled());
+        QVERIFY(!program.progress->isVisible());
+        QCOMPARE(server.Received().size(), 0);
+    }
+
+    // Closing the window during a send cancels it without a report and closes once the
+    // send has ended.
+    void closingDuringASendCancelsItAndWaitsForItsEnd() {
+        SmtpServer server({"--silent"});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        QSignalSpy ended(&form, &TForm1::closedForGood);
+        StartListSendToASilentServer(program, server);
+        QVERIFY(!form.close());  // not yet: the send ends first
+        QTRY_COMPARE_LONG(ended.count(), 1);
+        QVERIFY(!form.isVisible());
+        QVERIFY(program.messages.empty());
+        QVERIFY(Email(form)->SendMailBtn->isEnabled());
+        QVERIFY(ReadAll(program.dir.filePath("qlr.ini")).contains("[Email]"));
     }
 
     void aTimeLimitOfTheSettingsFileEndsTheWaitWithItsOwnSentence() {
@@ -356,12 +380,12 @@ private slots:
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENThankYou.htm"));
         FillEmailPage(form, server.Port());
-        form.EmailTab->ToEd->setText("ann@example.org");
-        QFile settings(form.SettingsFile());
+        Email(form)->ToEd->setText("ann@example.org");
+        QFile settings(program.dir.filePath("qlr.ini"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write("[SMTP time limits]\r\nConnect=1\r\n");
         settings.close();
-        form.SendMailBtnClick();
+        QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].text,
                  QString("No connection to the mail server \"127.0.0.1\" could be made within 1 second."));

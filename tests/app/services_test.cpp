@@ -24,16 +24,10 @@
 
 namespace {
 
-QLineEdit* Box(TForm1& form, int tag) {
-    for (const EntryBox& box : form.AllEntryBoxes())
-        if (box.tag == tag) return box.edit;
-    return nullptr;
-}
-
 QStringList CatalogueFiles(TForm1& form) {
     QStringList files;
-    for (int i = 0; i < form.TemplatesTab->LMDListBox1->topLevelItemCount(); ++i)
-        files << form.TemplatesTab->LMDListBox1->topLevelItem(i)->text(0);
+    for (int i = 0; i < Templates(form)->LMDListBox1->topLevelItemCount(); ++i)
+        files << Templates(form)->LMDListBox1->topLevelItem(i)->text(0);
     return files;
 }
 
@@ -49,10 +43,10 @@ private slots:
             form.Timer2Timer();
             form.LoadTemplate(program.Template("ENBirthday.htm"));
             Box(form, 1101)->setText("  Anna");
-            form.EmailTab->PassEd->setText("s3cret; \"x\"");
-            form.EmailTab->PortEd->setText("587");
-            form.PreferencesTab->CBPips->setChecked(false);
-            form.PreferencesTab->SetRefreshPolicy(1);
+            Email(form)->PassEd->setText("s3cret; \"x\"");
+            Email(form)->PortEd->setText("587");
+            Preferences(form)->CBPips->setChecked(false);
+            Preferences(form)->SetRefreshPolicyIndex(1);
             form.SelectPageByProgram(6);
             QVERIFY(form.close());
         }
@@ -66,15 +60,15 @@ private slots:
         LaterRun later(program);
         TForm1& again = later.form;
         QCOMPARE(Box(again, 1101)->text(), QString("Anna"));
-        QCOMPARE(again.EmailTab->PortEd->text(), QString("587"));
-        QVERIFY(!again.PreferencesTab->CBPips->isChecked());
-        QCOMPARE(again.PreferencesTab->RefreshPolicy(), 1);
-        QCOMPARE(again.Pc->currentIndex(), 0);
-        QCOMPARE(again.CurrentTemplate, program.Template("ENBirthday.htm"));
+        QCOMPARE(Email(again)->PortEd->text(), QString("587"));
+        QVERIFY(!Preferences(again)->CBPips->isChecked());
+        QCOMPARE(Preferences(again)->RefreshPolicyIndex(), 1);
+        QCOMPARE(Pages(again)->currentIndex(), 0);
+        QCOMPARE(Templates(again)->TemplateFileName(), program.Template("ENBirthday.htm"));
         QCOMPARE(again.windowTitle(), QString("Quillory Template [ENBirthday.htm]"));
-        QCOMPARE(again.XLCBox->count(), 5);
-        QCOMPARE(again.XLCBox->currentText(), QString());
-        QCOMPARE(again.XLCBox->placeholderText(), QString("<Web Translation Sites>"));
+        QCOMPARE(TranslationSites(again)->count(), 5);
+        QCOMPARE(TranslationSites(again)->currentText(), QString());
+        QCOMPARE(TranslationSites(again)->placeholderText(), QString("<Web Translation Sites>"));
         QVERIFY(again.close());
         QVERIFY(ReadAll(program.dir.filePath("qlr.ini")).contains("Number=2\r\n"));
     }
@@ -86,12 +80,12 @@ private slots:
                  "Pips=abc\r\n[Templates]\r\nListBoxData=a,b,,7000\r\n[Run]\r\nNumber=x\r\n");
         TForm1& form = *program.form1;
         form.Timer2Timer();
-        QCOMPARE(form.Pc->currentIndex(), 4);
-        QCOMPARE(form.PreferencesTab->RefreshPolicy(), -1);
-        QVERIFY(form.PreferencesTab->CBPips->isChecked());
-        QCOMPARE(form.TemplatesTab->LMDListBox1->header()->sectionSize(0), 191);
-        form.PreferencesTab->SetRefreshPolicy(7);
-        QCOMPARE(form.PreferencesTab->RefreshPolicy(), 2);
+        QCOMPARE(Pages(form)->currentIndex(), 4);
+        QCOMPARE(Preferences(form)->RefreshPolicyIndex(), -1);
+        QVERIFY(Preferences(form)->CBPips->isChecked());
+        QCOMPARE(Templates(form)->LMDListBox1->header()->sectionSize(0), 191);
+        Preferences(form)->SetRefreshPolicyIndex(7);
+        QCOMPARE(Preferences(form)->RefreshPolicyIndex(), 2);
         QVERIFY(form.close());
         QVERIFY(ReadAll(program.dir.filePath("qlr.ini")).contains("Number=1\r\n"));
     }
@@ -100,37 +94,35 @@ private slots:
         ProgramFixture program;
         TForm1& form = *program.form1;
         for (const char* name : {"ENThankYou.htm", "ENBirthday.htm", "ENBirthday.htm", "ENBusiness.htm"}) {
-            form.TemplatesTab->LMDFileOpenEdit1->ShowPath(program.Template(name));
-            form.LoadTemplateBtnClick();
+            Templates(form)->LMDFileOpenEdit1->ShowPath(program.Template(name));
+            Templates(form)->LoadTemplateBtn->click();
         }
         QCOMPARE(CatalogueFiles(form), QStringList({"ENBirthday.htm", "ENBusiness.htm", "ENThankYou.htm"}));
-        QCOMPARE(form.TemplatesTab->LMDListBox1->currentItem()->text(0), QString("ENBirthday.htm"));
+        QCOMPARE(Templates(form)->LMDListBox1->currentItem()->text(0), QString("ENBirthday.htm"));
         quillory::ProfileFile settings(program.dir.filePath("qlr.ini").toStdString());
         QVERIFY(QString::fromStdString(settings.ReadString("Templates", "MRU2", ""))
                     .startsWith("ENThankYou.htm;Thank-you letter;"));
 
         // A double-click loads the row's file from the templates folder.
-        form.TemplatesTab->LMDListBox1->setCurrentItem(form.TemplatesTab->LMDListBox1->topLevelItem(2));
-        form.LMDListBox1DblClick();
+        DoubleClickCatalogueRow(form, 2);
         QCOMPARE(form.windowTitle(), QString("Quillory Template [ENThankYou.htm]"));
 
         // A row whose file is gone: the load reports it and the list stays usable.
         QFile::remove(program.Template("ENBusiness.htm"));
         QFile::remove(program.Template("ENBusiness.ini"));
-        form.TemplatesTab->LMDListBox1->setCurrentItem(form.TemplatesTab->LMDListBox1->topLevelItem(1));
-        form.LMDListBox1DblClick();
+        DoubleClickCatalogueRow(form, 1);
         QVERIFY(program.messages.back().text.contains("ENBusiness.ini"));
         QCOMPARE(CatalogueFiles(form).size(), 3);
 
         // The pop-up menu: removals reach the file only with the next stored catalogue.
-        form.TemplatesTab->LMDListBox1->setCurrentItem(form.TemplatesTab->LMDListBox1->topLevelItem(1));
-        form.TemplatesTab->ClearSelected1->trigger();
+        Templates(form)->LMDListBox1->setCurrentItem(Templates(form)->LMDListBox1->topLevelItem(1));
+        Templates(form)->ClearSelected1->trigger();
         QCOMPARE(CatalogueFiles(form), QStringList({"ENBirthday.htm", "ENThankYou.htm"}));
-        form.TemplatesTab->ClearList1->trigger();
+        Templates(form)->ClearList1->trigger();
         QVERIFY(CatalogueFiles(form).isEmpty());
         QVERIFY(settings.ReadString("Templates", "MRU1", "") != "");
-        form.TemplatesTab->LMDFileOpenEdit1->ShowPath(program.Template("ENBirthday.htm"));
-        form.TemplatesTab->Load1->trigger();
+        Templates(form)->LMDFileOpenEdit1->ShowPath(program.Template("ENBirthday.htm"));
+        Templates(form)->Load1->trigger();
         QCOMPARE(settings.ReadString("Templates", "MRU1", "none"), std::string("none"));
         QVERIFY(QString::fromStdString(settings.ReadString("Templates", "MRU0", "")).startsWith("ENBirthday.htm;"));
     }
@@ -139,7 +131,7 @@ private slots:
         ProgramFixture program;
         if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("this machine has a printer");
         program.form1->LoadTemplate(program.Template("ENBusiness.htm"));
-        program.form1->PrintBtn->trigger();
+        Find<QAction>(*program.form1, "PrintBtn")->trigger();
         QVERIFY(program.messages.back().text.startsWith("No printer is installed."));
     }
 
@@ -148,10 +140,10 @@ private slots:
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENBusiness.htm"));
         QVERIFY(program.WaitForNewest());
-        auto shown = [&] { return form.CppWebBrowser1->ShownSequence(); };
+        auto shown = [&] { return Pane(form)->ShownSequence(); };
 
         QLineEdit* box = Box(form, 1103);
-        form.PreferencesTab->SetRefreshPolicy(0);
+        Preferences(form)->SetRefreshPolicyIndex(0);
         quint64 before = shown();
         box->setFocus();
         QTest::keyClicks(box, "abc");
@@ -159,7 +151,7 @@ private slots:
         QTest::keyClick(box, Qt::Key_Tab);
         QTRY_VERIFY_LONG(shown() > before);
 
-        form.PreferencesTab->SetRefreshPolicy(1);
+        Preferences(form)->SetRefreshPolicyIndex(1);
         before = shown();
         box->setFocus();
         QTest::keyClicks(box, "xy");
@@ -167,13 +159,13 @@ private slots:
         QTest::keyClick(box, Qt::Key_Left);
         QTRY_VERIFY_LONG(shown() >= before + 3);
 
-        form.PreferencesTab->SetRefreshPolicy(2);
+        Preferences(form)->SetRefreshPolicyIndex(2);
         before = shown();
         QTest::keyClicks(box, "z");
         QCOMPARE(shown(), before);
         QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(shown(), before + 1);
-        form.RefreshBtn1->setEnabled(false);
+        Button(form, "RefreshBtn1")->setEnabled(false);
         QTRY_COMPARE_LONG(QApplication::activeWindow(), static_cast<QWidget*>(&form));
         QTest::keyClick(&form, Qt::Key_F5);
         QCOMPARE(shown(), before + 2);
@@ -191,9 +183,9 @@ private slots:
 
         QString pdf = program.dir.filePath("letter.pdf");
         Box(form, 1101)->setText("Acme Printing Ltd");
-        QVERIFY(form.ShowPrintableLetter());
+        QVERIFY(Printing(form)->ShowPrintableLetter());
         QVERIFY(!program.Evaluate("document.body.innerHTML").toString().contains("<font color=\"blue\">|</font>"));
-        QVERIFY(form.SaveLetterAsPdf(pdf));
+        QVERIFY(Printing(form)->SaveLetterAsPdf(pdf));
         QProcess text;
         text.start("pdftotext", {pdf, "-"});
         QVERIFY(text.waitForFinished(kWaitMs));
@@ -205,10 +197,10 @@ private slots:
     void diagnosticsGridEditsShowAtTheNextRefresh() {
         ProgramFixture program;
         TForm1& form = *program.form1;
-        form.PreferencesTab->CBDiagnostic->setChecked(true);
+        Preferences(form)->CBDiagnostic->setChecked(true);
         form.LoadTemplate(program.Template("ENThankYou.htm"));
         QVERIFY(program.form3->isVisible());
-        SubstitutionModel& model = program.form3->Substitutions();
+        QAbstractItemModel& model = *program.form3->ValueListEditor1->model();
         int row = -1;
         for (int i = 0; i < model.rowCount(); ++i)
             if (model.index(i, 0).data().toString() == "RecipientName") row = i;
@@ -218,11 +210,13 @@ private slots:
         form.RefreshPreview();
         QVERIFY(program.PaneText().contains("from the grid"));
 
-        program.form3->BitBtn2Click();
+        program.form3->BitBtn2->click();
         QVERIFY(ReadAll(program.Template("ENThankYou.ini")).contains("RecipientName=201\r\n"));
-        program.form3->SetCompanionFile(QString());
-        program.form3->BitBtn2Click();
-        QCOMPARE(program.messages.back().text, QString("Cannot create file "));
+        // A companion file that cannot be written: the Save button says so.
+        QVERIFY(QFile::remove(program.Template("ENThankYou.ini")));
+        QVERIFY(QDir().mkdir(program.Template("ENThankYou.ini")));
+        program.form3->BitBtn2->click();
+        QCOMPARE(program.messages.back().text, "Cannot create file " + program.Template("ENThankYou.ini"));
     }
 };
 

@@ -20,23 +20,6 @@
 
 namespace {
 
-QLineEdit* Box(TForm1& form, int tag) {
-    for (const EntryBox& box : form.AllEntryBoxes())
-        if (box.tag == tag) return box.edit;
-    return nullptr;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 QByteArray WithoutRunNumber(QByteArray ini) {
     qsizetype at = ini.indexOf("Number=");
     return at < 0 ? ini : ini.left(at) + ini.mid(ini.indexOf('\n', at));
@@ -50,8 +33,8 @@ mode_t ModeOf(const QString& path) {
 
 QStringList CatalogueNames(TForm1& form) {
     QStringList names;
-    for (int i = 0; i < form.TemplatesTab->LMDListBox1->topLevelItemCount(); ++i)
-        names << form.TemplatesTab->LMDListBox1->topLevelItem(i)->text(1);
+    for (int i = 0; i < Templates(form)->LMDListBox1->topLevelItemCount(); ++i)
+        names << Templates(form)->LMDListBox1->topLevelItem(i)->text(1);
     return names;
 }
 
@@ -91,12 +74,12 @@ private slots:
         TForm1& form = *program.form1;
         form.Timer2Timer();
         QCOMPARE(Box(form, 1101)->text(), QString("José"));
-        QCOMPARE(form.EmailTab->SubjectEd->text(), QString("Felicitación"));
-        QCOMPARE(form.XLCBox->itemText(0), QString("https://traducción.example/"));
+        QCOMPARE(Email(form)->SubjectEd->text(), QString("Felicitación"));
+        QCOMPARE(TranslationSites(form)->itemText(0), QString("https://traducción.example/"));
         // The loaded template finds its stored row instead of adding a second one.
         QCOMPARE(CatalogueNames(form), QStringList({"Birthday letter", "Carta de cumpleaños"}));
-        form.Pc->setCurrentIndex(3);
-        QTest::mouseClick(form.TemplatesTab->LoadTemplateBtn, Qt::LeftButton);
+        Pages(form)->setCurrentIndex(3);
+        QTest::mouseClick(Templates(form)->LoadTemplateBtn, Qt::LeftButton);
         QCOMPARE(CatalogueNames(form).size(), 2);
         QVERIFY(ReadAll(ini).contains("\r\nMRU0=" + kBirthdayRow + "\r\nMRU1=" + kSpanishRow + "\r\n"));
         QVERIFY(form.close());
@@ -120,7 +103,7 @@ private slots:
         WriteAll(ini, "[Fields]\r\n1101=Jos\xE9\r\n[Templates]\r\nMRU0=" + kSpanishRow + "\r\n");
         TForm1& form = *program.form1;
         form.Timer2Timer();
-        form.Pc->setCurrentIndex(0);
+        Pages(form)->setCurrentIndex(0);
         Type(Box(form, 1103), "5 € œuvre");
         QVERIFY(form.close());
         QVERIFY(ReadAll(ini).contains("\r\n1103=5 \x80 \x9Cuvre\r\n"));
@@ -128,7 +111,7 @@ private slots:
 
         {
             LaterRun later(program.dir.path());
-            later.form.Pc->setCurrentIndex(0);
+            Pages(later.form)->setCurrentIndex(0);
             Type(Box(later.form, 1104), "Łódź");
             QVERIFY(later.form.close());
         }
@@ -188,9 +171,9 @@ private slots:
         const QString ini = program.dir.filePath("qlr.ini");
         WriteAll(ini, "[Run]\r\nNumber=6\r\n");
         QFile::setPermissions(ini, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        form.Pc->setCurrentIndex(3);
-        form.TemplatesTab->LMDFileOpenEdit1->ShowPath(program.Template("ENBirthday.htm"));
-        QTest::mouseClick(form.TemplatesTab->LoadTemplateBtn, Qt::LeftButton);
+        Pages(form)->setCurrentIndex(3);
+        Templates(form)->LMDFileOpenEdit1->ShowPath(program.Template("ENBirthday.htm"));
+        QTest::mouseClick(Templates(form)->LoadTemplateBtn, Qt::LeftButton);
         QVERIFY(!program.messages.empty());
         QCOMPARE(program.messages.back().text, "Unable to write to " + ini);
         QCOMPARE(ReadAll(ini), QByteArray("[Run]\r\nNumber=6\r\n"));
@@ -199,8 +182,8 @@ private slots:
         const QString companion = program.Template("ENBirthday.ini");
         const QByteArray captions = ReadAll(companion);
         QFile::setPermissions(companion, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-        form.TemplatesTab->LMDFileOpenEdit1->ShowPath(program.Template("ENBusiness.htm"));
-        QTest::mouseClick(form.TemplatesTab->LoadTemplateBtn, Qt::LeftButton);
+        Templates(form)->LMDFileOpenEdit1->ShowPath(program.Template("ENBusiness.htm"));
+        QTest::mouseClick(Templates(form)->LoadTemplateBtn, Qt::LeftButton);
         QVERIFY(program.messages.size() >= 2);
         QCOMPARE(program.messages[program.messages.size() - 2].text,
                  "Unable to write to " + companion + "\nThe entries typed for that template were not saved.");

@@ -22,11 +22,6 @@
 
 namespace {
 
-void LoadWithButton(ProgramFixture& program, const QString& name) {
-    program.form1->TemplatesTab->LMDFileOpenEdit1->ShowPath(program.Template(name));
-    program.form1->TemplatesTab->LoadTemplateBtn->click();
-}
-
 void ReplaceInFile(const QString& path, const QByteArray& before, const QByteArray& after) {
     QByteArray bytes = ReadAll(path);
     QVERIFY(bytes.contains(before));
@@ -64,17 +59,17 @@ private slots:
     void mainWindowRestoresCentredWithItsStatusPanels() {
         QTemporaryDir dir;
         TForm1 restored(dir.path());
-        restored.Timer2->stop();
+        Find<QTimer>(restored, "Timer2")->stop();
         QCOMPARE(restored.size(), QSize(739, 529));
         QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
         QVERIFY((restored.geometry().center() - desktop.center()).manhattanLength() <= 2);
 
         ProgramFixture program;
         TForm1& form = *program.form1;
-        QCOMPARE(form.StatusPanels[0]->width(), 350);
-        QCOMPARE(form.StatusPanels[1]->width(), 200);
-        QVERIFY(form.StatusPanels[2]->width() >= 50);
-        QVERIFY(form.StatusPanels[1]->geometry().left() >= form.StatusPanels[0]->geometry().right());
+        QCOMPARE(StatusPanel(form, 0)->width(), 350);
+        QCOMPARE(StatusPanel(form, 1)->width(), 200);
+        QVERIFY(StatusPanel(form, 2)->width() >= 50);
+        QVERIFY(StatusPanel(form, 1)->geometry().left() >= StatusPanel(form, 0)->geometry().right());
         QCOMPARE(program.progress->size(), QSize(323, 130));
     }
 
@@ -85,7 +80,7 @@ private slots:
                       "XL0=" + site.toUtf8());
         TForm1& form = *program.form1;
         form.Timer2Timer();
-        QComboBox* sites = form.XLCBox;
+        QComboBox* sites = TranslationSites(form);
         QCOMPARE(sites->width(), 228);
         QCOMPARE(sites->lineEdit()->placeholderText(), QString("<Web Translation Sites>"));
         QTest::keyClicks(sites->lineEdit(), "typed");
@@ -93,8 +88,8 @@ private slots:
         QCOMPARE(sites->count(), 5);
         QTest::keyClick(sites, Qt::Key_Down);  // the first entry of the list
         QCOMPARE(sites->currentText(), site);
-        QCOMPARE(form.StatusPanels[0]->text(), site);
-        QTRY_VERIFY_LONG(form.CppWebBrowser1->url().path() == site);
+        QCOMPARE(StatusPanel(form, 0)->text(), site);
+        QTRY_VERIFY_LONG(Pane(form)->url().path() == site);
     }
 
     void progressDialogIsPaintedWhileATemplateLoads() {
@@ -116,7 +111,7 @@ private slots:
                 detailWhileReading = program.progress->Edit2->text();
             }
         });
-        LoadWithButton(program, "ENBirthday.htm");
+        LoadWithButton(*program.form1, program.Template("ENBirthday.htm"));
         QVERIFY2(paintsWhileReading > 0, "the dialog was not painted before the work went on");
         QCOMPARE(detailWhileReading, program.Template("ENBirthday.htm"));
         QVERIFY(!program.progress->isVisible());
@@ -134,8 +129,8 @@ private slots:
         ReplaceInFile(program.Template("ENBirthday.ini"), "L1=cake.jpg", "L1=portrait.jpg");
         ReplaceInFile(program.Template("ENBirthday.ini"), "L2=balloons.png", "L2=party #1 100%.png");
 
-        LoadWithButton(program, "ENBirthday.htm");
-        QCOMPARE(program.form1->TemplatesTab->Images[0]->Picture().size(), QSize(60, 80));
+        LoadWithButton(*program.form1, program.Template("ENBirthday.htm"));
+        QCOMPARE(Templates(*program.form1)->Images[0]->Picture().size(), QSize(60, 80));
         program.WaitForNewest();
         QString sizes =
             "[0, 1].map(i => { const p = document.images[i]; return p.complete + ' ' + p.naturalWidth + 'x' "
@@ -149,9 +144,9 @@ private slots:
         TForm1& form = *program.form1;
         form.Timer2Timer();  // the start-up load of the delivered settings: the birthday letter
         QCOMPARE(form.windowTitle(), QString("Quillory Template [ENBirthday.htm]"));
-        QVERIFY(form.ShowPrintableLetter());
+        QVERIFY(Printing(form)->ShowPrintableLetter());
         QString pdf = program.dir.filePath("letter.pdf");
-        QVERIFY(form.SaveLetterAsPdf(pdf));
+        QVERIFY(Printing(form)->SaveLetterAsPdf(pdf));
         QProcess info;
         info.start("pdfinfo", {pdf});
         QVERIFY(info.waitForFinished(kWaitMs));

@@ -1,0 +1,61 @@
+#include "app/refresh_triggers.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include "app/preferences_page.h"
+#include "engine/entry_layout.h"
+
+RefreshTriggers::RefreshTriggers(QObject* parent, QAction& refresh, QAbstractButton& refreshButton,
+                                 const PreferencesPage& preferences, std::function<void()> refreshNow)
+    : QObject(parent),
+      refresh_(refresh),
+      refreshButton_(refreshButton),
+      preferences_(preferences),
+      refreshNow_(std::move(refreshNow)) {}
+
+void RefreshTriggers::Watch(QLineEdit* box) {
+    box->installEventFilter(this);
+}
+
+bool RefreshTriggers::eventFilter(QObject* watched, QEvent* event) {
+    const std::optional<int> page = quillory::PageOfEntryTag(watched->property("tag").toInt());
+    switch (event->type()) {
+        case QEvent::FocusOut: {
+            // Edit1Exit: leaving a box of the first two pages refreshes whatever the policy.
+            auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (page && *page <= 1 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                QTimer::singleShot(0, &refresh_, &QAction::trigger);
+            break;
+        }
+        case QEvent::KeyRelease: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (page == 0 && !key->isAutoRepeat()) KeyReleased(key->key());
+            break;
+        }
+        case QEvent::KeyPress: {
+            // Enter in an entry box works the default button, Refresh.
+            auto* key = static_cast<QKeyEvent*>(event);
+            bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            bool plain = !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+            if (enter && plain && refreshButton_.isEnabled()) {
+                refresh_.trigger();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RefreshTriggers::KeyReleased(int key) {
+    RefreshPolicy policy = preferences_.Policy();
+    bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    if (policy == RefreshPolicy::AsYouType || (policy == RefreshPolicy::OnTab && tab)) refreshNow_();
+}
