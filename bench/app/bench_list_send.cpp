@@ -25,7 +25,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/file_chooser.h"
+#include "ui/file_chooser.h"
 #include "bench/mail/core_sender.h"
 #include "bench/mail/postfix_tools.h"
 #include "bench_window.h"
