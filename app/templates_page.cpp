@@ -174,7 +174,8 @@ void TemplatesPage::SaveCatalogue() const {
 void TemplatesPage::AddCatalogueEntry() {
     QString file = QFileInfo(TemplateFileName()).fileName();
     const SubstitutionModel& subs = session_->Substitutions();
-    std::string row = (file + ";" + subs.Lookup("TITLE") + ";" + subs.Lookup("INFO")).toStdString();
+    std::string row = quillory::MakeCatalogueRow(file.toStdString(), subs.Lookup("TITLE").toStdString(),
+                                                 subs.Lookup("INFO").toStdString());
     if (auto found = catalogue_.FindIgnoringCase(row)) {
         ShowCatalogueRows(found);
         return;

@@ -29,7 +29,7 @@ void SetQuotedAttribute(std::string& tag, std::string_view attribute, int value)
     tag.replace(start, end - start, std::to_string(value));
 }
 
-} // namespace
+}  // namespace
 
 std::string HighlightName(std::string_view text) {
     std::string out = "<span style=\"background-color: #ffff00;\"><font face=\"Rockwell\" color=\"red\">";
@@ -61,7 +61,7 @@ void ResolveDirective(std::string& tag, const AssemblyContext& context) {
     }
     int label = 0;
     if (!ParseDecimal(value, label)) throw DirectiveError(name, value, "is not a whole number");
-    int page = label / 100 - 1;
+    int page = label / 100 - 1;  // label number N lies on page N div 100 - 1
     if (page < 0 || page >= kWindowPageCount)
         throw DirectiveError(name, value,
                              "names page " + std::to_string(page) + ", but the pages are 0 to 6");
@@ -75,7 +75,8 @@ void ResolveDirective(std::string& tag, const AssemblyContext& context) {
 
 void SizePictureTag(std::string& tag, const AssemblyContext& context) {
     PictureSlotInfo slot;
-    if (tag.size() > 13 && tag[13] >= '1' && tag[13] <= '4') slot = context.sources.PictureSlot(tag[13] - '0');
+    if (tag.size() > 13 && tag[13] >= '1' && tag[13] <= '4')
+        slot = context.sources.PictureSlot(tag[13] - '0');
 
     auto img = tag.find("IMG");
     if (img != std::string::npos) tag.replace(img, 4, slot.path + " ");
@@ -101,7 +102,7 @@ void InsertLetterBody(std::string& output, const std::string& path, const Letter
 }
 
 void AssembleLetter(std::string_view workingTemplate, std::string& output, AssemblyContext context) {
-    context.maxima = PictureMaxima {};
+    context.maxima = PictureMaxima{};
     output.clear();
     output.reserve(workingTemplate.size() + workingTemplate.size() / 4);
     std::string tag;
@@ -116,7 +117,14 @@ void AssembleLetter(std::string_view workingTemplate, std::string& output, Assem
                     std::string body = context.sources.LetterBodyPath();
                     if (FileExists(body)) InsertLetterBody(output, body, context.sources);
                 }
-                if (!tag.empty()) ResolveDirective(tag, context);
+                if (!tag.empty()) {
+                    try {
+                        ResolveDirective(tag, context);
+                    } catch (const DirectiveError& error) {
+                        throw error.At(workingTemplate,
+                                       static_cast<size_t>(scanned.data() - workingTemplate.data()));
+                    }
+                }
                 output += tag;
             } else if (Contains(scanned, "<img src=\"IMG")) {
                 tag.assign(scanned);
@@ -134,4 +142,4 @@ std::string AssembleLetter(std::string_view workingTemplate, AssemblyContext con
     return output;
 }
 
-} // namespace quillory
+}  // namespace quillory

@@ -23,7 +23,7 @@ EntryTable::EntryTable() {
 }
 
 std::optional<std::string> EntryTable::Text(int page, int tag) const {
-    if (tag / 100 - 11 != page) return std::nullopt;
+    if (PageOfEntryTag(tag) != page) return std::nullopt;
     auto found = texts_.find(tag);
     if (found == texts_.end()) return std::nullopt;
     return found->second;

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quillory {
 
@@ -11,18 +12,42 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A field directive whose companion value is not a usable label number.
+// A field directive whose companion value is not a usable label number, and where in
+// the template the directive stands when that is known.
 class DirectiveError : public EngineError {
 public:
     DirectiveError(std::string directive, std::string value, const std::string& reason)
-        : EngineError("Directive \"" + directive + "\": value \"" + value + "\" " + reason),
-          directive_(std::move(directive)), value_(std::move(value)) {}
+        : DirectiveError(std::move(directive), std::move(value), reason, 0, 0) {}
     const std::string& directive() const { return directive_; }
     const std::string& value() const { return value_; }
+    // Byte offset (from 0) and line (from 1) of the directive; line 0 when not known.
+    size_t offset() const { return offset_; }
+    size_t line() const { return line_; }
+    // The same error, placed at `offset` of `text`.
+    DirectiveError At(std::string_view text, size_t offset) const {
+        size_t line = 1;
+        for (size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n';
+        return DirectiveError(directive_, value_, reason_, offset, line);
+    }
 
 private:
+    DirectiveError(std::string directive, std::string value, const std::string& reason, size_t offset,
+                   size_t line)
+        : EngineError(
+              "Directive \"" + directive + "\"" +
+              (line ? " (line " + std::to_string(line) + ", byte " + std::to_string(offset) + ")" : "") +
+              ": value \"" + value + "\" " + reason),
+          directive_(std::move(directive)),
+          value_(std::move(value)),
+          reason_(reason),
+          offset_(offset),
+          line_(line) {}
+
     std::string directive_;
     std::string value_;
+    std::string reason_;
+    size_t offset_ = 0;
+    size_t line_ = 0;
 };
 
 // A template file name too short to carry the two-letter language prefix.
@@ -62,4 +87,4 @@ public:
     explicit ProfileWriteError(std::string path) : FileError("Unable to write to %s", std::move(path)) {}
 };
 
-} // namespace quillory
+}  // namespace quillory

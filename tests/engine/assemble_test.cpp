@@ -60,10 +60,10 @@ TEST_F(AssembleLetterTest, FieldTextsAreInsertedAsTheyAreAndNotScannedAgain) {
     EXPECT_EQ(Run("<!-- Street -->", true), "<b>bold <!-- City --></b> se\xF1or");
 }
 
-TEST_F(AssembleLetterTest, BadLabelNumbersRaiseNamingDirectiveAndValue) {
+TEST_F(AssembleLetterTest, BadLabelNumbersRaiseNamingDirectiveValueAndPlace) {
     for (const char* name : {"Bad", "Low", "High"}) {
         std::string output;
-        std::string working = std::string("<p>kept</p><!-- ") + name + " --><p>lost</p>";
+        std::string working = std::string("<p>kept</p>\n<p>\n<!-- ") + name + " --><p>lost</p>";
         try {
             AssembleLetter(working, output, {subs, inputs, false, maxima});
             ADD_FAILURE() << name << " did not raise";
@@ -71,8 +71,11 @@ TEST_F(AssembleLetterTest, BadLabelNumbersRaiseNamingDirectiveAndValue) {
             EXPECT_EQ(e.directive(), name);
             EXPECT_NE(std::string(e.what()).find(name), std::string::npos);
             EXPECT_NE(std::string(e.what()).find(e.value()), std::string::npos);
+            EXPECT_EQ(e.offset(), 16u) << name;
+            EXPECT_EQ(e.line(), 3u) << name;
+            EXPECT_NE(std::string(e.what()).find("line 3"), std::string::npos) << e.what();
         }
-        EXPECT_EQ(output, "<p>kept</p>") << name;
+        EXPECT_EQ(output, "<p>kept</p>\n<p>\n") << name;
     }
 }
 
