@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include "app/letter_session.h"
+#include "app/list_send_report.h"
 #include "app/progress_dialog.h"
 #include "app/send_job.h"
 #include "engine/errors.h"
@@ -150,6 +151,7 @@ void LetterSender::Send(const SendOrder& order) {
 
     const bool list = order.recipientList.has_value();
     quiet_ = false;
+    report_.reset(list ? new ListSendReport(static_cast<int>(addresses->size())) : nullptr);
     reportedLeftOut_.clear();
     job_ = new SendJob(*addresses, server, compose);
     connect(
@@ -164,8 +166,7 @@ void LetterSender::Send(const SendOrder& order) {
     connect(job_, &SendJob::sent, this, [this](qulonglong bytes) {
         progress_.SetProgress(static_cast<int>(std::min<qulonglong>(bytes / 5000 * 100, 100)), -1);
     });
-    connect(job_, &SendJob::addressDone, this,
-            [this, list](const AddressResult& result) { Report(result, list); });
+    connect(job_, &SendJob::addressDone, this, [this](const AddressResult& result) { Report(result); });
     connect(job_, &SendJob::composingFailed, this, [this](const QString& error) {
         progress_.hide();
         MessageBoxes::ShowMessage(window_, error);
@@ -177,25 +178,37 @@ void LetterSender::Send(const SendOrder& order) {
     job_->Start();
 }
 
-void LetterSender::Report(const AddressResult& result, bool list) {
+// Within a list each kind of failure opens its box once; the summary names them all.
+void LetterSender::Report(const AddressResult& result) {
     using Outcome = AddressResult::Outcome;
     if (result.outcome == Outcome::Sent) {
         progress_.ReportProgress(30, 0);
         progress_.ReportProgress(10, 0);
-    } else if (result.outcome == Outcome::Refused) {
-        progress_.hide();
-        MessageBoxes::ShowWarning(window_, ControlCharacterInRecipient(result.address));
-    } else {
-        progress_.hide();
-        if (!quiet_) {  // a send stopped by closing the window reports nothing
-            if (HasOwnExplanation(result.kind))
-                MessageBoxes::ShowMessage(window_, result.error);
-            else
-                MessageBoxes::ShowWarning(window_, kSendingFailed, result.error);
-        }
     }
-    if (list) progress_.SetProgress(0, result.number * 100 / job_->Count());
+    const bool refused = result.outcome == Outcome::Refused;
+    const QString kind = refused                          ? QString("control character")
+                         : HasOwnExplanation(result.kind) ? result.error
+                                                          : QString(kSendingFailed);
+    const QString reason =
+        refused ? QString("contains a line break or another control character") : result.error;
+    // A send the person cancelled is not a failure of its address.
+    const bool cancelled = result.kind == SendError::Kind::Cancelled;
+    const bool firstOfKind = report_ && !cancelled ? report_->Add(result, kind, reason) : true;
+    if (result.outcome != Outcome::Sent && firstOfKind) ShowFailure(result);
+    if (report_) progress_.SetProgress(0, result.number * 100 / job_->Count());
     emit addressDone(result);
+}
+
+void LetterSender::ShowFailure(const AddressResult& result) {
+    progress_.hide();
+    if (result.outcome == AddressResult::Outcome::Refused)
+        MessageBoxes::ShowWarning(window_, ControlCharacterInRecipient(result.address));
+    else if (quiet_)  // a send stopped by closing the window reports nothing
+        return;
+    else if (HasOwnExplanation(result.kind))
+        MessageBoxes::ShowMessage(window_, result.error);
+    else
+        MessageBoxes::ShowWarning(window_, kSendingFailed, result.error);
 }
 
 void LetterSender::Cancel(bool quietly) {
@@ -206,6 +219,8 @@ void LetterSender::Cancel(bool quietly) {
 
 void LetterSender::Finish() {
     progress_.hide();
+    if (report_ && report_->HasFailures() && !quiet_) report_->ShowSummary(window_);
+    report_.reset();
     job_->deleteLater();
     job_ = nullptr;
     emit finished();

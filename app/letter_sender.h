@@ -6,12 +6,14 @@
 #include <QObject>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "mail/letter_message.h"
 
 class LetterSession;
+class ListSendReport;
 class QWidget;
 class SendJob;
 class TLoadDlg;
@@ -51,7 +53,8 @@ signals:
 
 private:
     std::optional<QStringList> Addresses(const SendOrder& order);
-    void Report(const AddressResult& result, bool list);
+    void Report(const AddressResult& result);
+    void ShowFailure(const AddressResult& result);
     void ReportLeftOutPictures(const std::vector<quillory::mail::LeftOutPicture>& leftOut);
     void Finish();
 
@@ -61,5 +64,6 @@ private:
     std::function<LetterValues()> values_;
     SendJob* job_ = nullptr;
     bool quiet_ = false;
-    QStringList reportedLeftOut_;  // pictures left out of the messages of the current send
+    std::unique_ptr<ListSendReport> report_;  // while a list is sent
+    QStringList reportedLeftOut_;             // pictures left out of the messages of the current send
 };

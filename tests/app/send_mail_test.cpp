@@ -13,6 +13,7 @@
 #include <QTest>
 
 #include "app/email_page.h"
+#include "app/list_send_report.h"
 #include "app/picture_slot.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"
@@ -196,11 +197,12 @@ private slots:
                                 "ann@example.org\r\nben@example.org\tRCPT TO:<hidden@example.org>\r\n"
                                 "cara@example.org\r\n"));
         QVERIFY(SendAndWait(form));
-        QCOMPARE(program.messages.size(), size_t(1));
+        QCOMPARE(program.messages.size(), size_t(2));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
         QVERIFY2(program.messages[0].text.contains("ben@example.org") &&
                      program.messages[0].text.contains("control character"),
                  qPrintable(program.messages[0].text));
+        QCOMPARE(program.messages[1].text, QString("Sent 2 of 3; 1 failed"));
         QCOMPARE(server.Received().size(), 2);
         QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), QString("ann@example.org"));
         QCOMPARE(server.Envelope(1)["rcpt_tos"].toString(), QString("cara@example.org"));
@@ -276,7 +278,7 @@ private slots:
         FillEmailPage(form, server.Port());
         UseList(form, WriteList(program, "ann@example.org\r\nben@example.org\ncara@example.org\r\n"));
         QVERIFY(SendAndWait(form));
-        QCOMPARE(program.messages.size(), size_t(1));
+        QCOMPARE(program.messages.size(), size_t(2));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
         QCOMPARE(program.messages[0].text,
                  QString("Sending email failed.  Make sure you have an active internet connection."));
@@ -284,6 +286,40 @@ private slots:
                  qPrintable(program.messages[0].detail));
         QCOMPARE(server.Received().size(), 2);
         QCOMPARE(program.progress->ProgressBar2->value(), 100);
+        QCOMPARE(program.messages[1].caption, QString("Warning"));
+        QCOMPARE(program.messages[1].text, QString("Sent 2 of 3; 1 failed"));
+        QVERIFY2(program.messages[1].detail.startsWith("ben@example.org: ") &&
+                     program.messages[1].detail.contains("550"),
+                 qPrintable(program.messages[1].detail));
+    }
+
+    // A server that is down fails every address the same way: the general warning comes
+    // once, the rest goes to one summary at the end.
+    void aListToAServerThatIsDownGivesOneWarningAndOneSummary() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, "1");  // nothing listens there
+        UseList(form,
+                WriteList(program, "ann@example.org\nben@example.org\ncara@example.org\ndan@example.org\n"));
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(program.messages.size(), size_t(2));
+        QCOMPARE(program.messages[0].caption, QString("Warning"));
+        QCOMPARE(program.messages[0].text,
+                 QString("Sending email failed.  Make sure you have an active internet connection."));
+        QCOMPARE(program.messages[0].detail,
+                 QString("Could not connect to the mail server \"127.0.0.1\" on port 1."));
+        QCOMPARE(program.messages[1].caption, QString("Warning"));
+        QCOMPARE(program.messages[1].text, QString("Sent 0 of 4; 4 failed"));
+        const QStringList failed = program.messages[1].detail.split('\n');
+        QCOMPARE(failed.size(), 4);
+        const char* addresses[] = {"ann", "ben", "cara", "dan"};
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(failed[i],
+                     QString("%1@example.org: Could not connect to the mail server \"127.0.0.1\" on port 1.")
+                         .arg(addresses[i]));
+        // Long lists read with their thousands grouped.
+        QCOMPARE(ListSendReport::SummaryText(9996, 10000, 4), QString("Sent 9,996 of 10,000; 4 failed"));
     }
 
     void failuresAPersonCanMendAreExplained() {

@@ -52,9 +52,11 @@ def send_to_a_list(folder):
         wait_for(sent_four_answering_alerts, "four messages in the inbox")
         wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send")
         seen_bars.append(int(overall.queryValue().currentValue))
+        wait_for(lambda: sent_four_answering_alerts() and len(warnings) >= 2, "the summary of the send")
 
-        check(warnings == ["Sending email failed.  Make sure you have an active internet connection."],
-              f"one failure report, for the blank line: {warnings}")
+        check(warnings == ["Sending email failed.  Make sure you have an active internet connection.",
+                           "Sent 4 of 5; 1 failed"],
+              f"one failure report, for the blank line, and the summary: {warnings}")
         sending = [text for text in steps.of("object:text-changed:insert", "Step")
                    if re.fullmatch(r"Sending email\.\.\.\.\d+/\d+", text)]
         steps.close()
