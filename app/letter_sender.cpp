@@ -151,7 +151,10 @@ void LetterSender::Send(const SendOrder& order) {
 
     const bool list = order.recipientList.has_value();
     quiet_ = false;
-    report_.reset(list ? new ListSendReport(static_cast<int>(addresses->size())) : nullptr);
+    report_.reset(list ? new ListSendReport(static_cast<int>(addresses->size()),
+                                            ListSendReport::JournalPath(*order.recipientList))
+                       : nullptr);
+    TellJournalProblem();
     reportedLeftOut_.clear();
     job_ = new SendJob(*addresses, server, compose);
     connect(
@@ -194,6 +197,7 @@ void LetterSender::Report(const AddressResult& result) {
     // A send the person cancelled is not a failure of its address.
     const bool cancelled = result.kind == SendError::Kind::Cancelled;
     const bool firstOfKind = report_ && !cancelled ? report_->Add(result, kind, reason) : true;
+    TellJournalProblem();
     if (result.outcome != Outcome::Sent && firstOfKind) ShowFailure(result);
     if (report_) progress_.SetProgress(0, result.number * 100 / job_->Count());
     emit addressDone(result);
@@ -209,6 +213,12 @@ void LetterSender::ShowFailure(const AddressResult& result) {
         MessageBoxes::ShowMessage(window_, result.error);
     else
         MessageBoxes::ShowWarning(window_, kSendingFailed, result.error);
+}
+
+void LetterSender::TellJournalProblem() {
+    if (!report_) return;
+    if (QString problem = report_->TakeJournalProblem(); !problem.isEmpty())
+        MessageBoxes::ShowWarning(window_, problem);
 }
 
 void LetterSender::Cancel(bool quietly) {

@@ -55,6 +55,7 @@ private:
     std::optional<QStringList> Addresses(const SendOrder& order);
     void Report(const AddressResult& result);
     void ShowFailure(const AddressResult& result);
+    void TellJournalProblem();
     void ReportLeftOutPictures(const std::vector<quillory::mail::LeftOutPicture>& leftOut);
     void Finish();
 

@@ -38,7 +38,8 @@ void SendJob::Next() {
     const QString address = addresses_[index_];
     emit addressStarted(number, Count(), address);
     if (quillory::mail::HasControlCharacter(address.toStdString())) {
-        emit addressDone({number, address, AddressResult::Outcome::Refused, SendError::Kind::Address, {}});
+        emit addressDone(
+            {number, address, AddressResult::Outcome::Refused, SendError::Kind::Address, {}, {}});
         ++index_;
         QMetaObject::invokeMethod(this, &SendJob::Next, Qt::QueuedConnection);
         return;
@@ -73,13 +74,14 @@ void SendJob::TransferEnded() {
         cancelNow_ = nullptr;
     }
     AddressResult result{
-        index_ + 1, addresses_[index_], AddressResult::Outcome::Sent, SendError::Kind::Other, {}};
+        index_ + 1, addresses_[index_], AddressResult::Outcome::Sent, SendError::Kind::Other, {}, {}};
     try {
         if (failure_) std::rethrow_exception(failure_);
     } catch (const SendError& error) {
         result.outcome = AddressResult::Outcome::Failed;
         result.kind = error.kind();
         result.error = QString::fromUtf8(error.what());
+        result.reply = QString::fromUtf8(error.reply());
         if (error.kind() == SendError::Kind::Cancelled) cancel_ = true;
     } catch (const std::exception& error) {
         result.outcome = AddressResult::Outcome::Failed;

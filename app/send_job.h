@@ -30,6 +30,7 @@ struct AddressResult {
     Outcome outcome = Outcome::Sent;
     quillory::mail::SendError::Kind kind = quillory::mail::SendError::Kind::Other;
     QString error;
+    QString reply;  // the server's refusal as it answered, for kind Refused
 };
 
 class SendJob : public QObject, private quillory::mail::TransferObserver {

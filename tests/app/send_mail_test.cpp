@@ -2,6 +2,7 @@
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -291,6 +292,37 @@ private slots:
         QVERIFY2(program.messages[1].detail.startsWith("ben@example.org: ") &&
                      program.messages[1].detail.contains("550"),
                  qPrintable(program.messages[1].detail));
+
+        // The journal beside the list names each address with its outcome, the
+        // refusal with the server's reply.
+        const QStringList journal = QString::fromUtf8(FileBytes(program.dir.filePath("db/list.txt.journal")))
+                                        .split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(journal.size(), 3);
+        const QStringList expected[] = {{"1", "sent", "ann@example.org"},
+                                        {"2", "refused", "ben@example.org"},
+                                        {"3", "sent", "cara@example.org"}};
+        for (int i = 0; i < 3; ++i) {
+            const QStringList fields = journal[i].split('\t');
+            QCOMPARE(fields.size(), 5);
+            QVERIFY2(QDateTime::fromString(fields[0], Qt::ISODate).isValid(), qPrintable(fields[0]));
+            QCOMPARE(fields.mid(1, 3), expected[i]);
+        }
+        QVERIFY2(journal[1].section('\t', 4).startsWith("550 "), qPrintable(journal[1]));
+
+        // Sending the list again starts a new journal.
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(FileBytes(program.dir.filePath("db/list.txt.journal")).count('\n'), 3);
+
+        // A journal that cannot be written is said once; the letters still go out.
+        QVERIFY(QFile::remove(program.dir.filePath("db/list.txt.journal")));
+        QVERIFY(QDir(program.dir.path()).mkpath("db/list.txt.journal/taken"));
+        program.messages.clear();
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(program.messages.size(), size_t(3));
+        QVERIFY2(program.messages[0].text.startsWith("The send journal \"") &&
+                     program.messages[0].text.contains("cannot be written"),
+                 qPrintable(program.messages[0].text));
+        QCOMPARE(server.Received().size(), 6);
     }
 
     // A server that is down fails every address the same way: the general warning comes
