@@ -5,6 +5,7 @@
 
 #include "app/letter_session.h"
 #include "app/list_send_report.h"
+#include "app/list_send_start.h"
 #include "app/progress_dialog.h"
 #include "app/send_job.h"
 #include "engine/errors.h"
@@ -150,9 +151,18 @@ void LetterSender::Send(const SendOrder& order) {
     };
 
     const bool list = order.recipientList.has_value();
+    ListSendStart start;
+    if (list) {
+        start = ChooseListSendStart(window_, *order.recipientList, static_cast<int>(addresses->size()));
+        if (!start.go) return;
+        QStringList chosen;
+        for (int line : start.lines) chosen << (*addresses)[line - 1];
+        *addresses = chosen;
+    }
+    lines_ = start.lines;
     quiet_ = false;
     report_.reset(list ? new ListSendReport(static_cast<int>(addresses->size()),
-                                            ListSendReport::JournalPath(*order.recipientList))
+                                            ListSendReport::JournalPath(*order.recipientList), start.fresh)
                        : nullptr);
     TellJournalProblem();
     reportedLeftOut_.clear();
@@ -196,7 +206,8 @@ void LetterSender::Report(const AddressResult& result) {
         refused ? QString("contains a line break or another control character") : result.error;
     // A send the person cancelled is not a failure of its address.
     const bool cancelled = result.kind == SendError::Kind::Cancelled;
-    const bool firstOfKind = report_ && !cancelled ? report_->Add(result, kind, reason) : true;
+    const bool firstOfKind =
+        report_ && !cancelled ? report_->Add(result, lines_.value(result.number - 1), kind, reason) : true;
     TellJournalProblem();
     if (result.outcome != Outcome::Sent && firstOfKind) ShowFailure(result);
     if (report_) progress_.SetProgress(0, result.number * 100 / job_->Count());

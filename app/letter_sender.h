@@ -66,5 +66,6 @@ private:
     SendJob* job_ = nullptr;
     bool quiet_ = false;
     std::unique_ptr<ListSendReport> report_;  // while a list is sent
+    QList<int> lines_;                        // the list line of each address sent
     QStringList reportedLeftOut_;             // pictures left out of the messages of the current send
 };

@@ -10,10 +10,10 @@
 
 using quillory::mail::SendOutcome;
 
-ListSendReport::ListSendReport(int count, const QString& journalPath)
+ListSendReport::ListSendReport(int count, const QString& journalPath, bool fresh)
     : count_(count), journalPath_(journalPath) {
     const std::string path = LocalPath(journalPath);
-    std::remove(path.c_str());  // a new send from the top starts a new journal
+    if (fresh) std::remove(path.c_str());  // a new send from the top starts a new journal
     try {
         journal_ = std::make_unique<quillory::mail::SendJournal>(path);
     } catch (const std::exception&) {
@@ -23,8 +23,8 @@ ListSendReport::ListSendReport(int count, const QString& journalPath)
 
 ListSendReport::~ListSendReport() = default;
 
-bool ListSendReport::Add(const AddressResult& result, const QString& kind, const QString& reason) {
-    Journal(result, reason);
+bool ListSendReport::Add(const AddressResult& result, int line, const QString& kind, const QString& reason) {
+    Journal(result, line, reason);
     if (result.outcome == AddressResult::Outcome::Sent) {
         ++sent_;
         return false;
@@ -48,7 +48,7 @@ QString ListSendReport::SummaryText(int sent, int count, int failed) {
 }
 
 // A refusal goes in with the server's reply, any other failure with its reason.
-void ListSendReport::Journal(const AddressResult& result, const QString& reason) {
+void ListSendReport::Journal(const AddressResult& result, int line, const QString& reason) {
     if (!journal_) return;
     SendOutcome outcome = SendOutcome::Sent;
     QString detail;
@@ -58,7 +58,7 @@ void ListSendReport::Journal(const AddressResult& result, const QString& reason)
         detail = refused && !result.reply.isEmpty() ? result.reply : reason;
     }
     try {
-        journal_->Record(static_cast<std::size_t>(result.number), outcome, result.address.toStdString(),
+        journal_->Record(static_cast<std::size_t>(line), outcome, result.address.toStdString(),
                          detail.toStdString());
     } catch (const std::exception&) {
         JournalLost();

@@ -18,8 +18,9 @@ class SendJournal;
 
 class ListSendReport {
 public:
-    // Starts a new journal at `journalPath`, replacing an older one.
-    ListSendReport(int count, const QString& journalPath);
+    // Starts a new journal at `journalPath`, replacing an older one, or, when not
+    // `fresh`, goes on with the one there.
+    ListSendReport(int count, const QString& journalPath, bool fresh = true);
     ~ListSendReport();
 
     // The journal of a list file.
@@ -29,7 +30,8 @@ public:
 
     // Notes an address's outcome, in the journal too. For a failure, `kind` names the box it would open
     // and `reason` goes to the summary; true when this kind has not had its box yet.
-    bool Add(const AddressResult& result, const QString& kind, const QString& reason);
+    // `line` is the address's line in the list.
+    bool Add(const AddressResult& result, int line, const QString& kind, const QString& reason);
     bool HasFailures() const { return !failures_.isEmpty(); }
     // One box with the counts and, as its detail, the failed addresses with their reasons.
     void ShowSummary(QWidget* window) const;
@@ -38,7 +40,7 @@ public:
     static QString SummaryText(int sent, int count, int failed);
 
 private:
-    void Journal(const AddressResult& result, const QString& reason);
+    void Journal(const AddressResult& result, int line, const QString& reason);
     void JournalLost();
 
     int count_;

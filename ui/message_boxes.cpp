@@ -1,6 +1,7 @@
 #include "ui/message_boxes.h"
 
 #include <QApplication>
+#include <QPushButton>
 
 namespace MessageBoxes {
 
@@ -22,7 +23,7 @@ QMessageBox::StandardButton Ask(QWidget* parent, QMessageBox::Icon icon, const Q
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
-} // namespace
+}  // namespace
 
 void ShowWarning(QWidget* parent, const QString& text) {
     Ask(parent, QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok);
@@ -55,6 +56,16 @@ QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& capti
                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
 }
 
+QMessageBox::StandardButton AskChoice(QWidget* parent, const QString& caption, const QString& text,
+                                      const QList<QPair<QMessageBox::StandardButton, QString>>& answers) {
+    if (CurrentResponder()) return CurrentResponder()(caption, text, {});
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, parent);
+    box.setAccessibleName(caption);
+    box.setAccessibleDescription(text);
+    for (const auto& [button, label] : answers) box.addButton(button)->setText(label);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
 bool AskCloseOrCancel(QWidget* parent, const QString& caption, const QString& text) {
     return Ask(parent, QMessageBox::Warning, caption, text, QMessageBox::Close | QMessageBox::Cancel) ==
            QMessageBox::Close;
@@ -75,4 +86,4 @@ void SetResponder(Responder responder) {
     };
 }
 
-} // namespace MessageBoxes
+}  // namespace MessageBoxes

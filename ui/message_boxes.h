@@ -21,6 +21,10 @@ bool AskOkCancel(QWidget* parent, const QString& caption, const QString& text);
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);
 // Yes, No or Cancel.
 QMessageBox::StandardButton AskYesNoCancel(QWidget* parent, const QString& caption, const QString& text);
+// A question answered by one of `answers`: standard buttons (as a responder gets them)
+// with the text each shows.
+QMessageBox::StandardButton AskChoice(QWidget* parent, const QString& caption, const QString& text,
+                                      const QList<QPair<QMessageBox::StandardButton, QString>>& answers);
 // True for Close.
 bool AskCloseOrCancel(QWidget* parent, const QString& caption, const QString& text);
 
@@ -33,4 +37,4 @@ using DetailResponder = std::function<QMessageBox::StandardButton(const QString&
                                                                   const QString& detail)>;
 void SetDetailResponder(DetailResponder responder);
 
-} // namespace MessageBoxes
+}  // namespace MessageBoxes

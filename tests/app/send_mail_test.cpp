@@ -325,6 +325,62 @@ private slots:
         QCOMPARE(server.Received().size(), 6);
     }
 
+    // The next send of a list whose journal fits asks where to begin: resume sends only
+    // the lines never tried, the failed ones only those that failed.
+    void aListSentBeforeCanBeResumedOrRetried() {
+        SmtpServer server({"--refuse-recipient", "ben@example.org"});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, server.Port());
+        const QString list = WriteList(program, "ann@example.org\r\nben@example.org\r\ncara@example.org\r\n");
+        UseList(form, list);
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(server.Received().size(), 2);
+        QFile grown(list);
+        QVERIFY(grown.open(QIODevice::Append));
+        grown.write("dan@example.org\r\neve@example.org\r\n");
+        grown.close();
+
+        program.messages.clear();
+        program.answer = QMessageBox::Yes;  // resume
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(program.messages.size(), size_t(1));
+        QCOMPARE(program.messages[0].caption, QString("Send to the list"));
+        QVERIFY2(program.messages[0].text.contains("2 sent, 1 failed, 2 not tried yet"),
+                 qPrintable(program.messages[0].text));
+        QCOMPARE(server.Received().size(), 4);
+        QCOMPARE(server.Envelope(2)["rcpt_tos"].toString(), QString("dan@example.org"));
+        QCOMPARE(server.Envelope(3)["rcpt_tos"].toString(), QString("eve@example.org"));
+
+        program.messages.clear();
+        program.answer = QMessageBox::Retry;  // the failed ones only: ben, refused again
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(server.Received().size(), 4);
+        QCOMPARE(program.messages.size(), size_t(3));  // the question, the warning, the summary
+        QCOMPARE(program.messages[2].text, QString("Sent 0 of 1; 1 failed"));
+        QStringList lines;
+        for (const QString& entry :
+             QString::fromUtf8(FileBytes(list + ".journal")).split('\n', Qt::SkipEmptyParts))
+            lines << entry.section('\t', 1, 3);
+        QCOMPARE(lines, QStringList({"1\tsent\tann@example.org", "2\trefused\tben@example.org",
+                                     "3\tsent\tcara@example.org", "4\tsent\tdan@example.org",
+                                     "5\tsent\teve@example.org", "2\trefused\tben@example.org"}));
+
+        program.messages.clear();
+        program.answer = QMessageBox::Cancel;
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(program.messages.size(), size_t(1));
+        QCOMPARE(server.Received().size(), 4);
+
+        // A list changed under its journal is sent from the top without a question.
+        WriteList(program, "ann@example.org\r\nzoe@example.org\r\n");
+        program.messages.clear();
+        QVERIFY(SendAndWait(form));
+        QVERIFY(program.messages.empty());
+        QCOMPARE(server.Received().size(), 6);
+    }
+
     // A server that is down fails every address the same way: the general warning comes
     // once, the rest goes to one summary at the end.
     void aListToAServerThatIsDownGivesOneWarningAndOneSummary() {
