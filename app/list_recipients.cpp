@@ -1,0 +1,37 @@
+#include "app/list_recipients.h"
+
+#include <QLabel>
+
+#include "app/entry_page.h"
+#include "engine/errors.h"
+#include "engine/file_io.h"
+#include "engine/recipient_table.h"
+#include "ui/text_codec.h"
+
+std::vector<quillory::EntryCaption> EntryCaptionsOf(const std::vector<EntryPage*>& pages) {
+    std::vector<quillory::EntryCaption> captions;
+    for (const EntryPage* page : pages)
+        for (const EntryBox& box : page->Boxes()) captions.push_back({box.tag, box.label->text().toStdString()});
+    return captions;
+}
+
+quillory::RecipientListContents ReadListRecipients(const QString& path, const LetterSession& session,
+                                                   const std::vector<quillory::EntryCaption>& captions) {
+    auto bytes = quillory::ReadFileBytes(LocalPath(path));
+    if (!bytes) throw quillory::FileReadError(path.toStdString());
+    const SubstitutionModel& substitutions = session.Substitutions();
+    quillory::RecipientListContents contents = quillory::ReadRecipientListContents(
+        *bytes, captions, substitutions.List(), substitutions.FileCharset());
+    if (!contents.table) {
+        quillory::Charset charset = quillory::DetectTextCharset(*bytes);
+        for (quillory::Recipient& recipient : contents.recipients)
+            recipient.address = quillory::ToUtf8(recipient.address, charset);
+    }
+    return contents;
+}
+
+EntryTexts RecipientEntryTexts(const quillory::Recipient& recipient) {
+    EntryTexts texts;
+    for (const auto& [tag, value] : recipient.values) texts[tag] = QString::fromStdString(value);
+    return texts;
+}
