@@ -3,9 +3,14 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QProgressDialog>
+#include <QSaveFile>
 #include <QToolBar>
+#include <memory>
+#include <stdexcept>
 
-#include "app/letter_session.h"
+#include "app/list_recipients.h"
+#include "app/pdf_pages.h"
 #include "ui/browser_pane.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
@@ -15,15 +20,29 @@
 namespace {
 constexpr int kLoadLimitMs = 30000;
 constexpr int kPrintLimitMs = 60000;
+
+QPageLayout A4Layout() {
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                       QPageLayout::Millimeter);
+}
 }  // namespace
 
 LetterPrinting::LetterPrinting(QWidget* window, BrowserPane& pane, LetterSession& session,
-                               std::function<LetterValues()> values)
-    : QObject(window), window_(window), pane_(pane), session_(session), values_(std::move(values)) {}
+                               std::function<LetterValues()> values,
+                               std::function<EntryTexts()> shownRecipient)
+    : QObject(window),
+      window_(window),
+      pane_(pane),
+      session_(session),
+      values_(std::move(values)),
+      shownRecipient_(std::move(shownRecipient)) {}
 
 bool LetterPrinting::ShowPrintableLetter() {
     if (!session_.HasTemplate()) return false;
-    std::string letter = session_.Assemble(values_(), false, LetterReader::Pane);
+    return ShowInPane(session_.Assemble(values_(), false, LetterReader::Pane, shownRecipient_()));
+}
+
+bool LetterPrinting::ShowInPane(const std::string& letter) {
     auto loaded = WaitForSignal(
         &pane_, &QWebEngineView::loadFinished,
         [&] { pane_.ShowInBrowser(ToByteArray(letter), session_.TemplateCharset()); }, kLoadLimitMs);
@@ -64,11 +83,9 @@ void LetterPrinting::Preview() {
 }
 
 bool LetterPrinting::SaveLetterAsPdf(const QString& file) {
-    QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
-                   QPageLayout::Millimeter);
     auto written = WaitForSignal(
-        pane_.page(), &QWebEnginePage::pdfPrintingFinished, [&] { pane_.page()->printToPdf(file, a4); },
-        kPrintLimitMs);
+        pane_.page(), &QWebEnginePage::pdfPrintingFinished,
+        [&] { pane_.page()->printToPdf(file, A4Layout()); }, kPrintLimitMs);
     return written && std::get<1>(*written);
 }
 
@@ -81,4 +98,75 @@ void LetterPrinting::PaintLetter(QPrinter* printer) {
     }
     WaitForSignal(
         &pane_, &QWebEngineView::printFinished, [&] { pane_.print(printer); }, kPrintLimitMs);
+}
+
+std::optional<QByteArray> LetterPrinting::PaneAsPdf() {
+    // The answer may come after the wait gave up; it then lands in state the callback owns.
+    struct Answer {
+        std::optional<QByteArray> pdf;
+        QEventLoop loop;
+    };
+    auto answer = std::make_shared<Answer>();
+    pane_.page()->printToPdf(
+        [weak = std::weak_ptr<Answer>(answer)](const QByteArray& pdf) {
+            if (auto waiting = weak.lock()) {
+                waiting->pdf = pdf;
+                waiting->loop.quit();
+            }
+        },
+        A4Layout());
+    QTimer::singleShot(kPrintLimitMs, &answer->loop, &QEventLoop::quit);
+    answer->loop.exec();
+    if (!answer->pdf || answer->pdf->isEmpty()) return std::nullopt;
+    return answer->pdf;
+}
+
+std::optional<QByteArray> LetterPrinting::AllLetters(const std::vector<quillory::Recipient>& recipients) {
+    const int count = static_cast<int>(recipients.size());
+    QProgressDialog progress("Printing the letters to PDF...", "Cancel", 0, count, window_);
+    progress.setWindowTitle("Print all letters to PDF");
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    const LetterValues values = values_();
+    PdfPages pages;
+    for (int i = 0; i < count; ++i) {
+        progress.setLabelText(QString("Printing letter %1 of %2 to PDF...").arg(i + 1).arg(count));
+        progress.setValue(i);
+        if (progress.wasCanceled()) return std::nullopt;
+        const quillory::Recipient& recipient = recipients[static_cast<size_t>(i)];
+        std::string letter =
+            session_.Assemble(values, false, LetterReader::Pane, RecipientEntryTexts(recipient));
+        std::optional<QByteArray> pdf = ShowInPane(letter) ? PaneAsPdf() : std::nullopt;
+        if (progress.wasCanceled()) return std::nullopt;
+        if (!pdf)
+            throw std::runtime_error(
+                QString("The letter of %1 (%2) could not be printed.")
+                    .arg(QString::fromStdString(recipient.address), QString::fromStdString(recipient.where))
+                    .toStdString());
+        pages.Append(std::move(*pdf));
+    }
+    progress.setValue(count);
+    return pages.Joined();
+}
+
+void LetterPrinting::PrintAllToPdf(const std::vector<quillory::Recipient>& recipients) {
+    if (!session_.HasTemplate() || recipients.empty()) return;
+    QString file =
+        FileDialogs::ChooseFileToSave(window_, "Print all letters to PDF",
+                                      session_.ProgramDir() + "/letters.pdf", "PDF files (*.pdf)", "pdf");
+    if (file.isEmpty()) return;
+    std::optional<QByteArray> pdf;
+    try {
+        pdf = AllLetters(recipients);
+    } catch (const std::exception& error) {
+        MessageBoxes::ShowError(window_, QString::fromUtf8(error.what()) + " No PDF file was written.");
+    }
+    // The pane shows the letter of the recipient shown again.
+    ShowPrintableLetter();
+    if (!pdf) return;
+    // A file that is there stays as it was unless the whole new one could be written.
+    QSaveFile target(file);
+    if (!target.open(QIODevice::WriteOnly) || target.write(*pdf) != pdf->size() || !target.commit())
+        MessageBoxes::ShowError(
+            window_, "The letters could not be written to " + file + ": " + target.errorString() + ".");
 }

@@ -1,23 +1,32 @@
 // Printing the letter on the default printer, its print preview, and the letter as a PDF
-// file. The pane prints what it shows, so the letter is first shown without insertion
-// marks.
+// file; for a recipient list also every recipient's letter into one PDF file. The pane
+// prints what it shows, so a letter is first shown without insertion marks.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/letter_session.h"
 
 class BrowserPane;
-class LetterSession;
 class QPrinter;
 class QWidget;
-struct LetterValues;
+namespace quillory {
+struct Recipient;
+}
 
 class LetterPrinting : public QObject {
     Q_OBJECT
 public:
+    // `values` gives the boxes' values, `shownRecipient` the entry texts of the recipient
+    // whose letter the pane shows (none outside list mode).
     LetterPrinting(QWidget* window, BrowserPane& pane, LetterSession& session,
-                   std::function<LetterValues()> values);
+                   std::function<LetterValues()> values, std::function<EntryTexts()> shownRecipient);
 
     // Shows the letter without insertion marks and waits until the pane has it; false
     // without a template or when the pane did not load it.
@@ -26,12 +35,21 @@ public:
     bool SaveLetterAsPdf(const QString& file);
     void Print();
     void Preview();
+    // Asks for a file and writes every recipient's letter into it, in list order, each
+    // starting on a new page; a progress window lets the person cancel.
+    void PrintAllToPdf(const std::vector<quillory::Recipient>& recipients);
 
 private:
     void PaintLetter(QPrinter* printer);
+    bool ShowInPane(const std::string& letter);
+    // The letter shown in the pane as a PDF; nothing when the pane gave none.
+    std::optional<QByteArray> PaneAsPdf();
+    // The letters as one PDF; nothing when the person cancelled. Throws with a sentence.
+    std::optional<QByteArray> AllLetters(const std::vector<quillory::Recipient>& recipients);
 
     QWidget* window_;
     BrowserPane& pane_;
     LetterSession& session_;
     std::function<LetterValues()> values_;
+    std::function<EntryTexts()> shownRecipient_;
 };

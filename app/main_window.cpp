@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -26,8 +25,10 @@
 #include "app/main_toolbars.h"
 #include "app/preferences_page.h"
 #include "app/progress_dialog.h"
+#include "app/recipient_preview.h"
 #include "app/refresh_triggers.h"
 #include "app/scrolling_notice.h"
+#include "app/status_panels.h"
 #include "app/templates_page.h"
 #include "app/window_settings.h"
 #include "engine/date_text.h"
@@ -83,15 +84,26 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
         for (const LetterPicture& picture : TemplatesTab->Pictures()) paths << picture.path;
         return paths;
     });
+    RecipientBar = RecipientPreview::ForEmailPage(session_, *EmailTab, EntryPages);
+    auto* preview = new QWidget;
+    auto* previewLayout = new QVBoxLayout(preview);
+    previewLayout->setContentsMargins(0, 0, 0, 0);
+    previewLayout->addWidget(RecipientBar);
+    previewLayout->addWidget(CppWebBrowser1, 1);
     auto* splitter = new QSplitter(Qt::Vertical);
     splitter->addWidget(top);
-    splitter->addWidget(CppWebBrowser1);
+    splitter->addWidget(preview);
     splitter->setStretchFactor(1, 1);
     splitter->setChildrenCollapsible(false);
     splitter->setSizes({top->sizeHint().height(), 4 * top->sizeHint().height()});
     setCentralWidget(splitter);
-    BuildStatusBar();
-    printing_ = new LetterPrinting(this, *CppWebBrowser1, session_, [this] { return CurrentValues(); });
+    Status = std::make_unique<StatusPanels>(*statusBar());
+    printing_ = new LetterPrinting(
+        this, *CppWebBrowser1, session_, [this] { return CurrentValues(); },
+        [this] {
+            RecipientBar->Update();
+            return RecipientBar->ShownEntries();
+        });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -104,7 +116,7 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     // Timer2 starts the program's work once the window is up and the event loop runs.
     Timer2->setInterval(2000);
     Timer2->start();
-    SetStatusText(session_.ProgramDir());
+    Status->ShowStatus(session_.ProgramDir());
 }
 
 TForm1::~TForm1() = default;
@@ -129,6 +141,10 @@ void TForm1::WireControls() {
     });
     connect(Toolbars->RefreshA1, &QAction::triggered, this,
             [this] { Guarded(this, [this] { RefreshPreview(); }); });
+    connect(RecipientBar, &RecipientPreview::shownChanged, this,
+            [this] { Guarded(this, [this] { RefreshPreview(); }); });
+    connect(RecipientBar, &RecipientPreview::printAllRequested, this,
+            [this] { PrintExecute([this] { printing_->PrintAllToPdf(RecipientBar->Recipients()); }); });
     connect(Toolbars->PrintBtn, &QAction::triggered, this, &TForm1::PrintBtnExecute);
     connect(Toolbars->PrintPreviewA, &QAction::triggered, this, &TForm1::PrintPreviewAExecute);
     connect(Toolbars->NewBtn1, &QToolButton::clicked, this, &TForm1::NewBtn1Click);
@@ -156,31 +172,6 @@ void TForm1::AttachWindows(TForm3* diagnostics, TLoadDlg* progress, QWidget* rec
     });
 }
 
-void TForm1::BuildStatusBar() {
-    QStatusBar* bar = statusBar();
-    bar->setObjectName("StatusBar1");
-    // Panels 350, 200 and 50 pixels wide; the last one also takes what the window has left.
-    const int widths[] = {350, 200, 50};
-    for (int i = 0; i < 3; ++i) {
-        auto* panel = new QLabel;
-        panel->setObjectName(QString("StatusPanel%1").arg(i));
-        panel->setAccessibleName(i == 0 ? "Status" : i == 1 ? "Status panel 1" : "Clock");
-        if (i < 2)
-            panel->setFixedWidth(widths[i]);
-        else
-            panel->setMinimumWidth(widths[i]);
-        panel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        bar->addWidget(panel, i == 2 ? 1 : 0);
-        StatusPanels[static_cast<size_t>(i)] = panel;
-    }
-}
-
-void TForm1::SetStatusText(const QString& text) {
-    StatusPanels[0]->setText(text);
-    StatusPanels[0]->setAccessibleDescription(text);
-    StatusPanels[0]->repaint();
-}
-
 void TForm1::LogLine(const QString& text) {
     if (Form3) Form3->LogLine(text);
 }
@@ -198,13 +189,11 @@ void TForm1::Timer2Timer() {
     } catch (const std::exception&) {
         MessageBoxes::ShowWarning(this, "Can't find last template.  Please select a new one.");
     }
-    SetStatusText(session_.ProgramDir());
+    Status->ShowStatus(session_.ProgramDir());
 }
 
 void TForm1::Timer1Timer() {
-    QString now = QString::fromStdString(quillory::DateTextNow());
-    StatusPanels[2]->setText(now);
-    StatusPanels[2]->setAccessibleDescription(now);
+    Status->ShowClock(QString::fromStdString(quillory::DateTextNow()));
 }
 
 void TForm1::SelectPageByProgram(int index) {
@@ -249,7 +238,7 @@ bool TForm1::RefusedWhileSending(const QString& sentence) {
 
 void TForm1::LoadTemplate(const QString& path) {
     if (RefusedWhileSending("A template cannot be loaded while the letter is being sent.")) return;
-    SetStatusText(session_.ProgramDir());
+    Status->ShowStatus(session_.ProgramDir());
     TemplatesTab->ShowTemplatePath(path);
     try {
         session_.StoreEntries(CurrentValues().entries);
@@ -291,8 +280,8 @@ void TForm1::LoadVariant(const QString& variantPath) {
     setWindowTitle("Quillory Template [" + QFileInfo(variantPath).fileName() + "]");
     LoadDlg->ReportProgress(20, 0);
     ApplyCaptions();
-    std::string letter =
-        session_.Assemble(CurrentValues(), PreferencesTab->CBPips->isChecked(), LetterReader::Pane);
+    RecipientBar->Update(true);  // the list's columns are matched to the new captions
+    std::string letter = PaneLetter();
     LoadDlg->ReportProgress(20, 0);
     ShowLetter(letter);
     LoadDlg->ReportProgress(20, 0);
@@ -330,19 +319,26 @@ void TForm1::ShowLetter(const std::string& letter) {
     CppWebBrowser1->ShowInBrowser(ToByteArray(letter), session_.TemplateCharset());
 }
 
+std::string TForm1::PaneLetter() {
+    RecipientBar->Update();
+    return session_.Assemble(CurrentValues(), PreferencesTab->CBPips->isChecked(), LetterReader::Pane,
+                             RecipientBar->ShownEntries());
+}
+
 void TForm1::RefreshPreview() {
-    if (!session_.HasTemplate()) return;
-    ShowLetter(session_.Assemble(CurrentValues(), PreferencesTab->CBPips->isChecked(), LetterReader::Pane));
+    if (session_.HasTemplate()) ShowLetter(PaneLetter());
+}
+
+void TForm1::PrintExecute(const std::function<void()>& print) {
+    if (!RefusedWhileSending("The letter cannot be printed while it is being sent.")) Guarded(this, print);
 }
 
 void TForm1::PrintBtnExecute() {
-    if (RefusedWhileSending("The letter cannot be printed while it is being sent.")) return;
-    Guarded(this, [this] { printing_->Print(); });
+    PrintExecute([this] { printing_->Print(); });
 }
 
 void TForm1::PrintPreviewAExecute() {
-    if (RefusedWhileSending("The letter cannot be printed while it is being sent.")) return;
-    Guarded(this, [this] { printing_->Preview(); });
+    PrintExecute([this] { printing_->Preview(); });
 }
 
 void TForm1::HelpBtn1Click() {
@@ -355,7 +351,7 @@ void TForm1::HelpBtn1Click() {
 
 void TForm1::NavigateTo(const QString& address) {
     NavigateBrowser(*CppWebBrowser1, address);
-    SetStatusText(address);
+    Status->ShowStatus(address);
 }
 
 void TForm1::ShowStatusExecute() {

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "app/letter_session.h"
 
@@ -19,6 +20,8 @@ class LetterSender;
 class MainToolbars;
 class PreferencesPage;
 class QLabel;
+class RecipientPreview;
+class StatusPanels;
 class QTabWidget;
 class QTimer;
 class TForm3;
@@ -62,17 +65,19 @@ protected:
 private:
     friend class ProgramWindows;  // joins the letter editor and recipient list editor to the pages
 
-    void BuildStatusBar();
     void WireControls();
     void LoadVariant(const QString& variantPath);
     void ApplyCaptions();
     LetterValues CurrentValues() const;
     void ShowLetter(const std::string& letter);
+    // The letter the pane shows: the boxes' values, for the recipient shown in list mode.
+    std::string PaneLetter();
+    // Printing waits for the end of a send.
+    void PrintExecute(const std::function<void()>& print);
     void NavigateTo(const QString& address);
     void ShowStatusExecute();
     bool RefusedWhileSending(const QString& sentence);
     WindowSettingsParts SettingsParts();
-    void SetStatusText(const QString& text);
     void LogLine(const QString& text);
 
     LetterSession session_;
@@ -84,7 +89,8 @@ private:
     InformationPage* TabSheet6;
     MainToolbars* Toolbars;
     BrowserPane* CppWebBrowser1;
-    std::array<QLabel*, 3> StatusPanels{};
+    RecipientPreview* RecipientBar;
+    std::unique_ptr<StatusPanels> Status;
     QTimer* Timer1;
     QTimer* Timer2;
     TForm3* Form3 = nullptr;

@@ -1,0 +1,76 @@
+// The bar above the letter pane while a recipient list is chosen for sending: it steps
+// through the list's recipients (First, Previous, Next, Last) and says who is shown, so
+// the pane shows exactly the letter that recipient will receive. The list is read once
+// for each change of mode, path or file, never for a refresh; a list that cannot be read
+// is said in the bar, and the pane then shows the boxes' own texts.
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "app/letter_session.h"
+#include "engine/recipient_fields.h"
+
+class EmailPage;
+class EntryPage;
+class QAction;
+class QFileSystemWatcher;
+class QLabel;
+class QToolButton;
+
+class RecipientPreview : public QWidget {
+    Q_OBJECT
+public:
+    // `listPath` gives the list file while list mode is chosen and an empty text otherwise;
+    // `captions` gives the entry boxes with their current captions.
+    RecipientPreview(const LetterSession& session, std::function<QString()> listPath,
+                     std::function<std::vector<quillory::EntryCaption>()> captions,
+                     QWidget* parent = nullptr);
+
+    // The bar for the list chosen on the Email page, matched to the captions of the entry
+    // pages; it follows the page's choice of mode and list file.
+    static RecipientPreview* ForEmailPage(const LetterSession& session, EmailPage& email,
+                                          const std::array<EntryPage*, 3>& pages);
+
+    // Reads the list again when the mode, the path or the file changed since it was last
+    // read, or always with `force` (the boxes' captions changed). True when it read.
+    bool Update(bool force = false);
+    // The entry texts of the recipient shown; none outside list mode or without a list.
+    EntryTexts ShownEntries() const;
+    // The recipients of the list read, in list order; none outside list mode.
+    const std::vector<quillory::Recipient>& Recipients() const { return recipients_; }
+    int ShownIndex() const { return shown_; }
+
+    QAction *FirstA, *PreviousA, *NextA, *LastA, *PrintAllA;
+    QLabel* Position;
+
+signals:
+    // Another recipient is shown, or the list was read again: the letter is to be rebuilt.
+    void shownChanged();
+    // "Print all letters to PDF..." was chosen.
+    void printAllRequested();
+
+public slots:
+    // Reads the list if it changed and announces it (the chooser, the mode or the file).
+    void ListMayHaveChanged();
+
+private:
+    void Show(int index);
+    void ShowState();
+    void Read(const QString& path);
+
+    const LetterSession& session_;
+    std::function<QString()> listPath_;
+    std::function<std::vector<quillory::EntryCaption>()> captions_;
+    QFileSystemWatcher* watcher_;
+    // What was read: the path and the file's time and size then.
+    QString readPath_;
+    QDateTime readTime_;
+    qint64 readSize_ = -1;
+    std::vector<quillory::Recipient> recipients_;
+    QString problem_;
+    int shown_ = 0;
+};
