@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
 #include <algorithm>
@@ -83,6 +84,7 @@ RecipientPreview* RecipientPreview::ForEmailPage(const LetterSession& session, E
         });
     connect(email.RadioGroup1, &QButtonGroup::idToggled, bar, &RecipientPreview::ListMayHaveChanged);
     connect(email.RecipListEd, &FileChooser::changed, bar, &RecipientPreview::ListMayHaveChanged);
+    connect(email.RecipListEd->Edit(), &QLineEdit::textChanged, bar, &RecipientPreview::ListMayHaveChanged);
     // The page takes the file chosen in its dialog after this signal, without a signal of its own.
     connect(email.RecipListEd, &FileChooser::browseRequested, bar, &RecipientPreview::ListMayHaveChanged,
             Qt::QueuedConnection);
