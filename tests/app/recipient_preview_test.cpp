@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "app/entry_page.h"
 #include "app/preferences_page.h"
 #include "app/recipient_preview.h"
 #include "program_fixture.h"
@@ -201,6 +202,12 @@ private slots:
         ProgramFixture program;
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENBirthday.htm"));
+        // A letter body long enough for more than one page.
+        const QString body = program.dir.filePath("letters/long.txt");
+        WriteAll(body,
+                 QByteArray("<p>Many happy returns, and a long story from the lake.</p>\r\n").repeated(90));
+        for (EntryPage* page : form.findChildren<EntryPage*>())
+            if (page->LetterOpenEd) page->LetterOpenEd->ShowPath(body);
         ChooseList(form, program.dir.filePath("db/friends.csv"));
         BarButton(form, "Next recipient")->click();
         // Preview, then its "Save as PDF..." writes what Print prints.
@@ -217,16 +224,22 @@ private slots:
         const QString text = PdfText(shown);
         QVERIFY2(text.contains("Bruno Keller") && !text.contains("Anna Miller"), qPrintable(text));
 
+        const int pagesOfALetter = PdfPages(shown);
+        QVERIFY(pagesOfALetter > 1);
+
         const QString pdf = program.dir.filePath("letters.pdf");
         PrintAllTo(form, pdf);
         QVERIFY(program.messages.empty());
-        // One page for each letter here, in list order.
-        QCOMPARE(PdfPages(pdf), 3);
+        // Each letter on pages of its own, in list order.
+        QCOMPARE(PdfPages(pdf), 3 * pagesOfALetter);
         const QString names[] = {"Anna Miller", "Bruno Keller", QString::fromUtf8("Carla Jiménez")};
-        for (int page = 1; page <= 3; ++page) {
+        for (int page = 1; page <= 3 * pagesOfALetter; ++page) {
+            const int recipient = (page - 1) / pagesOfALetter;
             const QString pageText = PdfText(pdf, page);
-            for (int other = 1; other <= 3; ++other)
-                QVERIFY2(pageText.contains(names[other - 1]) == (other == page), qPrintable(pageText));
+            const bool first = (page - 1) % pagesOfALetter == 0;
+            for (int other = 0; other < 3; ++other)
+                QVERIFY2(pageText.contains(names[other]) == (first && other == recipient),
+                         qPrintable(pageText));
         }
         // The pane shows the letter of the recipient shown again.
         QTRY_VERIFY_LONG(program.PaneText().contains("Bruno Keller"));
