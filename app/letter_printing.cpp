@@ -149,18 +149,22 @@ std::optional<QByteArray> LetterPrinting::AllLetters(const std::vector<quillory:
     return pages.Joined();
 }
 
-void LetterPrinting::PrintAllToPdf(const std::vector<quillory::Recipient>& recipients) {
+// The recipients are a copy: the list may be read again while the letters are printed.
+void LetterPrinting::PrintAllToPdf(std::vector<quillory::Recipient> recipients) {
     if (!session_.HasTemplate() || recipients.empty()) return;
     QString file =
         FileDialogs::ChooseFileToSave(window_, "Print all letters to PDF",
                                       session_.ProgramDir() + "/letters.pdf", "PDF files (*.pdf)", "pdf");
     if (file.isEmpty()) return;
     std::optional<QByteArray> pdf;
+    printingAll_ = true;
     try {
         pdf = AllLetters(recipients);
     } catch (const std::exception& error) {
+        printingAll_ = false;
         MessageBoxes::ShowError(window_, QString::fromUtf8(error.what()) + " No PDF file was written.");
     }
+    printingAll_ = false;
     // The pane shows the letter of the recipient shown again.
     ShowPrintableLetter();
     if (!pdf) return;

@@ -37,7 +37,9 @@ public:
     void Preview();
     // Asks for a file and writes every recipient's letter into it, in list order, each
     // starting on a new page; a progress window lets the person cancel.
-    void PrintAllToPdf(const std::vector<quillory::Recipient>& recipients);
+    void PrintAllToPdf(std::vector<quillory::Recipient> recipients);
+    // While the letters are printed one after another, the pane is not to show another.
+    bool PrintingAll() const { return printingAll_; }
 
 private:
     void PaintLetter(QPrinter* printer);
@@ -52,4 +54,5 @@ private:
     LetterSession& session_;
     std::function<LetterValues()> values_;
     std::function<EntryTexts()> shownRecipient_;
+    bool printingAll_ = false;
 };

@@ -326,7 +326,7 @@ std::string TForm1::PaneLetter() {
 }
 
 void TForm1::RefreshPreview() {
-    if (session_.HasTemplate()) ShowLetter(PaneLetter());
+    if (session_.HasTemplate() && !printing_->PrintingAll()) ShowLetter(PaneLetter());
 }
 
 void TForm1::PrintExecute(const std::function<void()>& print) {

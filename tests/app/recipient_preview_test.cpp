@@ -227,6 +227,14 @@ private slots:
         const int pagesOfALetter = PdfPages(shown);
         QVERIFY(pagesOfALetter > 1);
 
+        // The list saved anew while the letters are printed: they are the letters of the
+        // list as it was when printing began.
+        const QString list = program.dir.filePath("db/friends.csv");
+        WhenShown<QProgressDialog>(&form, [list](QProgressDialog& progress) {
+            if (progress.value() < 1) return false;
+            WriteAll(list, "Email,Recipient's name\r\nzed@example.org,Zed Later\r\n");
+            return true;
+        });
         const QString pdf = program.dir.filePath("letters.pdf");
         PrintAllTo(form, pdf);
         QVERIFY(program.messages.empty());
@@ -241,8 +249,10 @@ private slots:
                 QVERIFY2(pageText.contains(names[other]) == (first && other == recipient),
                          qPrintable(pageText));
         }
-        // The pane shows the letter of the recipient shown again.
-        QTRY_VERIFY_LONG(program.PaneText().contains("Bruno Keller"));
+        QVERIFY(!PdfText(pdf).contains("Zed Later"));
+        // Then the pane shows the letter of the list as it is now.
+        QTRY_COMPARE_LONG(Shown(form), QString("1 of 1: zed@example.org"));
+        QTRY_VERIFY_LONG(program.PaneText().contains("Zed Later"));
 
         // A file that cannot be written is said; nothing is left of it.
         const QString nowhere = program.dir.filePath("no-such-folder/letters.pdf");
