@@ -157,14 +157,15 @@ void LetterPrinting::PrintAllToPdf(std::vector<quillory::Recipient> recipients) 
                                       session_.ProgramDir() + "/letters.pdf", "PDF files (*.pdf)", "pdf");
     if (file.isEmpty()) return;
     std::optional<QByteArray> pdf;
+    QString problem;
     printingAll_ = true;
     try {
         pdf = AllLetters(recipients);
     } catch (const std::exception& error) {
-        printingAll_ = false;
-        MessageBoxes::ShowError(window_, QString::fromUtf8(error.what()) + " No PDF file was written.");
+        problem = QString::fromUtf8(error.what());
     }
     printingAll_ = false;
+    if (!problem.isEmpty()) MessageBoxes::ShowError(window_, problem + " No PDF file was written.");
     // The pane shows the letter of the recipient shown again.
     ShowPrintableLetter();
     if (!pdf) return;
