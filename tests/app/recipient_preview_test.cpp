@@ -167,10 +167,12 @@ private slots:
         BarButton(form, "Last recipient")->click();
         QCOMPARE(Shown(form), QString("3 of 3: carla@example.org"));
 
-        // Saved with a recipient more before her: she stays shown.
+        // Saved with a recipient more before her, by replacing the file as editors do: she
+        // stays shown. The saves in place below are followed as well.
         QByteArray longer = kFriends;
         longer.insert(longer.indexOf("carla@"), "dora@example.org,Dora Berg,,,\r\n");
-        WriteAll(list, longer);
+        WriteAll(list + ".new", longer);
+        QVERIFY(QFile::remove(list) && QFile::rename(list + ".new", list));
         QTRY_COMPARE_LONG(Shown(form), QString("4 of 4: carla@example.org"));
 
         struct Broken {
