@@ -1,18 +1,22 @@
 #include "app/letter_sender.h"
 
-#include <QFileInfo>
-#include <QImage>
+#include <QCheckBox>
+#include <QLineEdit>
 
+#include "app/entry_page.h"
 #include "app/letter_session.h"
+#include "app/list_recipients.h"
 #include "app/list_send_report.h"
-#include "app/list_send_start.h"
+#include "app/list_send_report_window.h"
+#include "app/preferences_page.h"
 #include "app/progress_dialog.h"
+#include "app/recipient_messages.h"
 #include "app/send_job.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/profile_file.h"
-#include "engine/recipient_list.h"
 #include "mail/mail_address.h"
+#include "mail/send_pacing.h"
 #include "mail/smtp_connection_plan.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
@@ -23,6 +27,7 @@ namespace {
 
 constexpr const char* kSendingFailed =
     "Sending email failed.  Make sure you have an active internet connection.";
+constexpr int kProgressIntervalMs = 40;  // about the rate a screen shows changes at
 
 // Failures a person can act on get their own sentence; the rest the general warning.
 bool HasOwnExplanation(SendError::Kind kind) {
@@ -53,28 +58,32 @@ QString ControlCharacterInRecipient(const QString& address) {
         .arg(shown);
 }
 
-bool DecodesAsPicture(std::string_view bytes) {
-    return !QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).isNull();
+std::string Utf8(const QString& text) {
+    return EncodeText(text, quillory::Charset::Utf8, false);
 }
 
-// The time limits of the settings file; the usual ones when it cannot be read.
-quillory::mail::TimeLimits SettingsTimeLimits(const QString& file) {
+// The settings file, or an empty one when it cannot be read.
+quillory::ProfileDocument ReadSettings(const QString& file) {
     try {
-        return quillory::mail::ReadTimeLimits(quillory::ProfileFile(LocalPath(file)).Read());
+        return quillory::ProfileFile(LocalPath(file)).Read();
     } catch (const std::exception&) {
         return {};
     }
 }
 
-std::string Utf8(const QString& text) {
-    return EncodeText(text, quillory::Charset::Utf8, false);
+std::vector<EntryPage*> EntryPagesOf(QWidget* window) {
+    const QList<EntryPage*> pages = window->findChildren<EntryPage*>();
+    return {pages.begin(), pages.end()};
 }
 
 }  // namespace
 
 LetterSender::LetterSender(QWidget* window, LetterSession& session, TLoadDlg& progress,
                            std::function<LetterValues()> values)
-    : QObject(window), window_(window), session_(session), progress_(progress), values_(std::move(values)) {}
+    : QObject(window), window_(window), session_(session), progress_(progress), values_(std::move(values)) {
+    progressTimer_.setInterval(kProgressIntervalMs);
+    connect(&progressTimer_, &QTimer::timeout, this, &LetterSender::ShowProgress);
+}
 
 LetterSender::~LetterSender() {
     delete job_;
@@ -89,116 +98,185 @@ QString LetterSender::FromAddressProblem(const QString& from) {
     return {};
 }
 
-// The addresses to send to; nothing when the send cannot start (the person has been told).
-std::optional<QStringList> LetterSender::Addresses(const SendOrder& order) {
-    if (!order.recipientList) {
-        if (!HasControlCharacter(order.to)) return QStringList{order.to};
-        MessageBoxes::ShowError(window_, ControlCharacterInRecipient(order.to));
-        return std::nullopt;
-    }
-    const QString& path = *order.recipientList;
-    if (!quillory::FileExists(LocalPath(path))) {
-        MessageBoxes::ShowError(window_, "You must select a valid recipient list.");
-        return std::nullopt;
-    }
-    auto bytes = quillory::ReadFileBytes(LocalPath(path));
-    if (!bytes) throw quillory::FileReadError(path.toStdString());
-    quillory::Charset charset = quillory::DetectTextCharset(*bytes);
-    QStringList addresses;
-    for (const std::string& line : quillory::ReadRecipientList(*bytes))
-        addresses << DecodeText(line, charset);
-    return addresses;
+ListToSend LetterSender::ListRecipients(const QString& listFile) const {
+    return OpenListToSend(listFile, session_, EntryCaptionsOf(EntryPagesOf(window_)));
 }
 
-void LetterSender::Send(const SendOrder& order) {
-    if (job_) return;  // one send at a time
-    std::optional<QStringList> addresses;
-    try {
-        addresses = Addresses(order);
-    } catch (const std::exception& error) {
-        MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
-    }
-    if (!addresses) return;
-
+quillory::mail::SmtpServer LetterSender::Server(const SendOrder& order) const {
     quillory::mail::SmtpServer server;
     server.host = Utf8(order.host.trimmed());
     server.port = order.port.toStdString();
     server.user = Utf8(order.user);
     server.password = Utf8(order.password);
-    server.limits = SettingsTimeLimits(session_.SettingsFile());
-    // The letter is made from the values as they stand when the send starts.
-    auto compose = [this, values = values_(), order](const QString& address) {
-        std::string letter = session_.Assemble(values, false, LetterReader::Mail);
-        progress_.ReportProgress(10, 0);
-        QString letterFile = session_.MailLetterFile();
-        if (!quillory::WriteFileAtomically(LocalPath(letterFile), letter))
-            throw quillory::FileCreateError(letterFile.toStdString());
-        progress_.ReportProgress(10, 0);
-        quillory::mail::LetterMessageRequest request;
-        request.to = Utf8(address);
-        request.from = Utf8(order.from);
-        request.subject = Utf8(order.subject);
-        request.letterFile = LocalPath(letterFile);
-        request.charset = std::string(quillory::CharsetName(session_.TemplateCharset()));
-        request.pictures.templateFolder = LocalPath(QFileInfo(session_.CurrentTemplate()).absolutePath());
-        for (const LetterPicture& picture : values.pictures)
-            if (picture.chosenByPerson) request.pictures.chosenFiles.push_back(LocalPath(picture.path));
-        request.pictures.decodesAsPicture = DecodesAsPicture;
-        quillory::mail::LetterMessage message = quillory::mail::ComposeLetterMessage(request);
-        ReportLeftOutPictures(message.leftOut);
-        progress_.ReportProgress(10, 0);
-        return message;
-    };
+    server.limits = quillory::mail::ReadTimeLimits(ReadSettings(session_.SettingsFile()));
+    return server;
+}
 
-    const bool list = order.recipientList.has_value();
-    ListSendStart start;
-    if (list) {
-        start = ChooseListSendStart(window_, *order.recipientList, static_cast<int>(addresses->size()));
-        if (!start.go) return;
-        QStringList chosen;
-        for (int line : start.lines) chosen << (*addresses)[line - 1];
-        *addresses = chosen;
+// How a list goes out, from the Preferences page and the settings file; nothing when a
+// setting cannot be used (the person has been told).
+std::optional<quillory::mail::ListSendSettings> LetterSender::ListSettings() {
+    quillory::mail::ListSendSettings settings;
+    if (auto* preferences = window_->findChild<PreferencesPage*>()) {
+        settings.keepConnection = preferences->CBKeepConnection->isChecked();
+        std::optional<int> limit =
+            quillory::mail::SendPacing::ParseLimit(preferences->PacingEd->text().toStdString());
+        if (!limit) {
+            MessageBoxes::ShowError(window_,
+                                    QString("\"%1\" cannot be used as the number of messages a minute on the "
+                                            "Preferences page: type a whole number of 1 or more, or leave "
+                                            "it empty for no limit. Nothing was sent.")
+                                        .arg(preferences->PacingEd->text()));
+            return std::nullopt;
+        }
+        settings.messagesPerMinute = *limit;
     }
-    lines_ = start.lines;
+    // The pause before a temporary refusal is tried again: [SMTP time limits] Retry pause=seconds.
+    const int pause = ReadSettings(session_.SettingsFile()).ReadInteger("SMTP time limits", "Retry pause", 0);
+    if (pause >= 1) settings.retry.pause = std::chrono::seconds(pause);
+    return settings;
+}
+
+void LetterSender::Send(const SendOrder& order) {
+    if (job_) return;  // one send at a time
+    if (!order.recipientList) {
+        if (HasControlCharacter(order.to)) {
+            MessageBoxes::ShowError(window_, ControlCharacterInRecipient(order.to));
+            return;
+        }
+        // One address: one attempt, no journal, as a single letter always went.
+        ListToSend single;
+        single.recipients = std::make_unique<quillory::mail::RecipientVectorSource>(
+            std::vector<quillory::Recipient>{{order.to.toStdString(), {}, {}}});
+        quillory::mail::ListSendSettings settings;
+        settings.retry.retries = 0;
+        Start(order, std::move(single), {}, quillory::mail::ListStart::FromTheTop, settings);
+        return;
+    }
+    const QString& path = *order.recipientList;
+    if (!quillory::FileExists(LocalPath(path))) {
+        MessageBoxes::ShowError(window_, "You must select a valid recipient list.");
+        return;
+    }
+    std::optional<quillory::mail::ListSendSettings> settings = ListSettings();
+    if (!settings) return;
+    ListToSend list;
+    try {
+        list = ListRecipients(path);
+    } catch (const std::exception& error) {
+        MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!list.columnFindings.empty()) {
+        QStringList findings;
+        for (const std::string& finding : list.columnFindings) findings << QString::fromStdString(finding);
+        MessageBoxes::ShowWarning(window_, findings.join('\n'));
+    }
+    const QString journalPath = ListSendReport::JournalPath(path);
+    ListSendStart start = ChooseListSendStart(window_, *list.recipients, journalPath);
+    if (!start.go) return;
+    Start(order, std::move(list), journalPath, start.start, *settings);
+}
+
+void LetterSender::SendRecipientLetterTo(const SendOrder& order, const quillory::Recipient& recipient,
+                                         const QString& address) {
+    if (job_) return;
+    ListToSend one;
+    one.table = true;  // the recipient's own subject too
+    one.recipients = std::make_unique<quillory::mail::RecipientVectorSource>(
+        std::vector<quillory::Recipient>{{address.toStdString(), recipient.values, recipient.where}});
+    quillory::mail::ListSendSettings settings;
+    settings.retry.retries = 0;
+    Start(order, std::move(one), {}, quillory::mail::ListStart::FromTheTop, settings);
+}
+
+bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString& journalPath,
+                         quillory::mail::ListStart start, const quillory::mail::ListSendSettings& settings) {
+    list_ = !journalPath.isEmpty();
+    table_ = list.table;
+    journalPath_ = journalPath;
+    messagesPerMinute_ = settings.messagesPerMinute;
     quiet_ = false;
-    report_.reset(list ? new ListSendReport(static_cast<int>(addresses->size()),
-                                            ListSendReport::JournalPath(*order.recipientList), start.fresh)
-                       : nullptr);
-    TellJournalProblem();
-    reportedLeftOut_.clear();
-    job_ = new SendJob(*addresses, server, compose);
-    connect(
-        job_, &SendJob::addressStarted, this, [this, list](int number, int count, const QString& address) {
-            if (list)
-                progress_.ShowProgressText(QString("Sending email....%1/%2").arg(number).arg(count), address);
-        });
-    connect(job_, &SendJob::connected, this, [this] {
-        progress_.ShowProgressText("Sending....", "Connected");
-        progress_.ReportProgress(30, 0);
-    });
-    connect(job_, &SendJob::sent, this, [this](qulonglong bytes) {
-        progress_.SetProgress(static_cast<int>(std::min<qulonglong>(bytes / 5000 * 100, 100)), -1);
-    });
-    connect(job_, &SendJob::addressDone, this, [this](const AddressResult& result) { Report(result); });
-    connect(job_, &SendJob::composingFailed, this, [this](const QString& error) {
-        progress_.hide();
-        MessageBoxes::ShowMessage(window_, error);
-    });
-    connect(job_, &SendJob::finished, this, &LetterSender::Finish);
+    report_.reset(list_ ? new ListSendReport : nullptr);
     progress_.ShowProgressText("Sending email....", QString());
     progress_.SetProgress(0, 0);
     emit started();
+    // The letter is made from the values as they stand when the send starts.
+    auto messages =
+        std::make_unique<RecipientMessages>(session_, values_(), order.from, order.subject, list.table);
+    if (!CheckLetter(*messages, {list_ ? std::string() : order.to.toStdString(), {}, {}})) {
+        emit finished();
+        return false;
+    }
+    progress_.ReportProgress(30, 0);
+    SendJobOrder jobOrder{std::move(list.recipients), LocalPath(journalPath), start, Server(order), settings};
+    job_ = new SendJob(std::move(jobOrder), std::move(messages));
+    connect(job_, &SendJob::addressFailed, this, &LetterSender::Report);
+    connect(job_, &SendJob::journalLost, this, [this](const QString& sentence) {
+        Tell([this, sentence] { MessageBoxes::ShowWarning(window_, sentence); });
+    });
+    connect(job_, &SendJob::stopped, this, [this](const QString& sentence) {
+        Tell([this, sentence] {
+            progress_.hide();
+            MessageBoxes::ShowMessage(window_, sentence);
+        });
+    });
+    connect(job_, &SendJob::finished, this, &LetterSender::Finish);
     job_->Start();
+    progressTimer_.start();
+    return true;
 }
 
-// Within a list each kind of failure opens its box once; the summary names them all.
-void LetterSender::Report(const AddressResult& result) {
-    using Outcome = AddressResult::Outcome;
-    if (result.outcome == Outcome::Sent) {
-        progress_.ReportProgress(30, 0);
-        progress_.ReportProgress(10, 0);
+// Once per send, before the first message goes: the letter can be made, and which files
+// it names but does not send. The letter goes to the mail letter file as it always did.
+bool LetterSender::CheckLetter(RecipientMessages& messages, const quillory::Recipient& first) {
+    try {
+        quillory::mail::LetterMessage message = messages.Compose(first);
+        const QString letterFile = session_.MailLetterFile();
+        if (!quillory::WriteFileAtomically(LocalPath(letterFile), messages.LastLetter()))
+            throw quillory::FileCreateError(letterFile.toStdString());
+        QStringList sentences;
+        for (const auto& picture : message.leftOut)
+            sentences.append(QString("The file \"%1\" %2, so it is left out of the message.")
+                                 .arg(FromLocalPath(picture.path), QString::fromUtf8(picture.reason)));
+        if (!sentences.isEmpty()) MessageBoxes::ShowWarning(window_, sentences.join("\n"));
+        return true;
+    } catch (const std::exception& error) {
+        progress_.hide();
+        MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
+        return false;
     }
-    const bool refused = result.outcome == Outcome::Refused;
+}
+
+void LetterSender::ShowProgress() {
+    if (!job_ || showingBox_) return;  // the dialog stays hidden while a failure is told
+    const SendProgress now = job_->Progress();
+    int bar1 = !now.connected   ? 30
+               : now.bytes == 0 ? 60
+                                : static_cast<int>(std::min<qulonglong>(now.bytes / 5000 * 100, 100));
+    if (!list_) {
+        progress_.ShowState(now.connected ? "Sending...." : QString(),
+                            now.connected ? "Connected" : QString(), bar1, -1);
+        return;
+    }
+    if (now.position == 0) return;
+    QString detail = now.address;
+    const auto left = now.waitingUntil - std::chrono::steady_clock::now();
+    if (left > std::chrono::steady_clock::duration::zero()) {
+        const long long seconds = std::chrono::ceil<std::chrono::seconds>(left).count();
+        detail = now.waitingToRetry
+                     ? QString("The server asked to try again later; trying again in %1 s").arg(seconds)
+                     : QString("Waiting %1 s before the next message (at most %2 a minute)")
+                           .arg(seconds)
+                           .arg(messagesPerMinute_);
+        bar1 = 0;
+    }
+    progress_.ShowState(QString("Sending email....%1/%2").arg(now.position).arg(now.count), detail, bar1,
+                        now.count > 0 ? now.done * 100 / now.count : 0);
+}
+
+// Within a list each kind of failure opens its box once; the report names them all.
+void LetterSender::Report(const AddressResult& result) {
+    const bool refused = result.outcome == AddressResult::Outcome::Refused;
     const QString kind = refused                          ? QString("control character")
                          : HasOwnExplanation(result.kind) ? result.error
                                                           : QString(kSendingFailed);
@@ -206,12 +284,22 @@ void LetterSender::Report(const AddressResult& result) {
         refused ? QString("contains a line break or another control character") : result.error;
     // A send the person cancelled is not a failure of its address.
     const bool cancelled = result.kind == SendError::Kind::Cancelled;
-    const bool firstOfKind =
-        report_ && !cancelled ? report_->Add(result, lines_.value(result.number - 1), kind, reason) : true;
-    TellJournalProblem();
-    if (result.outcome != Outcome::Sent && firstOfKind) ShowFailure(result);
-    if (report_) progress_.SetProgress(0, result.number * 100 / job_->Count());
-    emit addressDone(result);
+    const bool firstOfKind = report_ && !cancelled ? report_->Add(result, kind, reason) : true;
+    if (firstOfKind) Tell([this, result] { ShowFailure(result); });
+}
+
+// Boxes come one after the other: one that arrives while another is open waits for it.
+void LetterSender::Tell(std::function<void()> box) {
+    boxes_.push_back(std::move(box));
+    if (showingBox_) return;
+    showingBox_ = true;
+    while (!boxes_.empty()) {
+        auto next = std::move(boxes_.front());
+        boxes_.erase(boxes_.begin());
+        next();
+    }
+    showingBox_ = false;
+    if (std::exchange(finishWaiting_, false)) Finish();
 }
 
 void LetterSender::ShowFailure(const AddressResult& result) {
@@ -226,12 +314,6 @@ void LetterSender::ShowFailure(const AddressResult& result) {
         MessageBoxes::ShowWarning(window_, kSendingFailed, result.error);
 }
 
-void LetterSender::TellJournalProblem() {
-    if (!report_) return;
-    if (QString problem = report_->TakeJournalProblem(); !problem.isEmpty())
-        MessageBoxes::ShowWarning(window_, problem);
-}
-
 void LetterSender::Cancel(bool quietly) {
     if (!job_) return;
     quiet_ = quiet_ || quietly;
@@ -239,24 +321,29 @@ void LetterSender::Cancel(bool quietly) {
 }
 
 void LetterSender::Finish() {
+    if (showingBox_) {
+        finishWaiting_ = true;  // the report comes after the boxes
+        return;
+    }
+    progressTimer_.stop();
+    const quillory::mail::ListSendSummary& summary = job_->Summary();
+    if (list_ && summary.toTry > 0)
+        progress_.SetProgress(-1, static_cast<int>(summary.tried * 100 / summary.toTry));
     progress_.hide();
-    if (report_ && report_->HasFailures() && !quiet_) report_->ShowSummary(window_);
+    // The mail letter file holds the latest letter composed.
+    if (list_ && !job_->Messages().LastLetter().empty())
+        quillory::WriteFileAtomically(LocalPath(session_.MailLetterFile()), job_->Messages().LastLetter());
+    if (report_ && report_->HasFailures() && !quiet_) {
+        if (reportWindow_) reportWindow_->close();
+        reportWindow_ = new ListSendReportWindow(
+            window_,
+            ListSendReport::SummaryText(static_cast<int>(summary.sent), static_cast<int>(summary.toTry),
+                                        static_cast<int>(summary.failed)),
+            report_->Failures(), table_ ? "Row" : "Line", journalPath_);
+        reportWindow_->show();
+    }
     report_.reset();
     job_->deleteLater();
     job_ = nullptr;
     emit finished();
-}
-
-// Once per send command, before the first message goes: which files the letter names
-// but does not send.
-void LetterSender::ReportLeftOutPictures(const std::vector<quillory::mail::LeftOutPicture>& leftOut) {
-    QStringList sentences;
-    for (const auto& picture : leftOut) {
-        QString path = FromLocalPath(picture.path);
-        if (reportedLeftOut_.contains(path)) continue;
-        reportedLeftOut_.append(path);
-        sentences.append(QString("The file \"%1\" %2, so it is left out of the message.")
-                             .arg(path, QString::fromUtf8(picture.reason)));
-    }
-    if (!sentences.isEmpty()) MessageBoxes::ShowWarning(window_, sentences.join("\n"));
 }

@@ -1,20 +1,28 @@
-// Sending the letter as an e-mail, driven by the Email page: one address or every line of
-// a recipient list, with the progress dialog and a sentence for each failure a person
-// can act on. The transfers run in a SendJob, so the program stays responsive meanwhile.
+// Sending the letter as an e-mail, driven by the Email page: one address or every
+// recipient of a list (address lines, or a table whose columns give each recipient's own
+// values), with the progress dialog and a sentence for each failure a person can act
+// on. The transfers run in a SendJob on one worker thread, so the program stays
+// responsive meanwhile; the dialog is brought up to date at screen rate.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/list_send_report_window.h"
+#include "app/list_send_start.h"
 #include "mail/letter_message.h"
+#include "mail/list_sender.h"
 
 class LetterSession;
 class ListSendReport;
 class QWidget;
+class RecipientMessages;
 class SendJob;
 class TLoadDlg;
 struct AddressResult;
@@ -42,21 +50,32 @@ public:
     bool Busy() const { return job_ != nullptr; }
     // Starts sending and returns; `finished` follows. Refused while a send runs.
     void Send(const SendOrder& order);
+    // The recipients of a list file as a send reads them, with the captions of the
+    // window's entry boxes (throws as OpenListToSend does).
+    ListToSend ListRecipients(const QString& listFile) const;
+    // Sends one recipient's letter (their values and subject) to `address` instead of
+    // theirs, such as a test letter to oneself; as Send, `finished` follows.
+    void SendRecipientLetterTo(const SendOrder& order, const quillory::Recipient& recipient,
+                               const QString& address);
     // Stops the send under way; with `quietly`, its failures are no longer reported.
     void Cancel(bool quietly = false);
+    // The report window of the latest list send with failures, while it is open.
+    ListSendReportWindow* ReportWindow() const { return reportWindow_; }
 
 signals:
     void started();
-    // What became of each address, as it happens.
-    void addressDone(const AddressResult& result);
     void finished();
 
 private:
-    std::optional<QStringList> Addresses(const SendOrder& order);
+    std::optional<quillory::mail::ListSendSettings> ListSettings();
+    quillory::mail::SmtpServer Server(const SendOrder& order) const;
+    bool Start(const SendOrder& order, ListToSend list, const QString& journalPath,
+               quillory::mail::ListStart start, const quillory::mail::ListSendSettings& settings);
+    bool CheckLetter(RecipientMessages& messages, const quillory::Recipient& first);
+    void ShowProgress();
     void Report(const AddressResult& result);
+    void Tell(std::function<void()> box);
     void ShowFailure(const AddressResult& result);
-    void TellJournalProblem();
-    void ReportLeftOutPictures(const std::vector<quillory::mail::LeftOutPicture>& leftOut);
     void Finish();
 
     QWidget* window_;
@@ -65,7 +84,14 @@ private:
     std::function<LetterValues()> values_;
     SendJob* job_ = nullptr;
     bool quiet_ = false;
+    bool list_ = false;
+    bool table_ = false;
+    int messagesPerMinute_ = 0;
+    QString journalPath_;
     std::unique_ptr<ListSendReport> report_;  // while a list is sent
-    QList<int> lines_;                        // the list line of each address sent
-    QStringList reportedLeftOut_;             // pictures left out of the messages of the current send
+    QTimer progressTimer_;
+    std::vector<std::function<void()>> boxes_;  // waiting while another box is open
+    bool showingBox_ = false;
+    bool finishWaiting_ = false;
+    QPointer<ListSendReportWindow> reportWindow_;
 };

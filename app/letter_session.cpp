@@ -7,6 +7,7 @@
 #include "engine/file_io.h"
 #include "engine/language_variant.h"
 #include "engine/preprocess.h"
+#include "engine/recipient_fields.h"
 #include "engine/template_fields.h"
 #include "ui/text_codec.h"
 
@@ -143,4 +144,22 @@ std::string LetterSession::Assemble(const LetterValues& values, bool insertionMa
     quillory::AssembleLetter(*workingTemplate_, letter,
                              {substitutions_.List(), sources, insertionMarks, maxima_});
     return letter;
+}
+
+LetterSnapshot LetterSession::Snapshot() const {
+    return {workingTemplate_.value_or(std::string()), substitutions_.List(), templateCharset_};
+}
+
+std::string LetterSnapshot::Assemble(const LetterValues& values, LetterReader reader,
+                                     const EntryTexts& perRecipient) const {
+    if (workingTemplate.empty()) return {};
+    ValueSources sources(values, perRecipient, charset, reader);
+    quillory::PictureMaxima maxima;
+    return quillory::AssembleLetter(workingTemplate, {substitutions, sources, false, maxima});
+}
+
+std::string LetterSnapshot::FillSubject(const std::string& subject, const LetterValues& values,
+                                        const EntryTexts& perRecipient) const {
+    ValueSources sources(values, perRecipient, charset, LetterReader::Mail);
+    return quillory::FillSubject(subject, substitutions, sources, charset);
 }

@@ -37,6 +37,20 @@ struct LetterValues {
 // Who reads the letter: the pane reads picture paths as URL paths, a mail as file paths.
 enum class LetterReader { Pane, Mail };
 
+// A copy of what assembly reads, so that letters can be made on another thread (a list
+// send) while the session and its windows go on.
+struct LetterSnapshot {
+    std::string workingTemplate;
+    quillory::SubstitutionList substitutions;
+    quillory::Charset charset = quillory::Charset::Utf8;
+
+    // As LetterSession::Assemble, without insertion marks.
+    std::string Assemble(const LetterValues& values, LetterReader reader, const EntryTexts& perRecipient = {}) const;
+    // The subject (UTF-8) with its field directives filled in as the letter's are.
+    std::string FillSubject(const std::string& subject, const LetterValues& values,
+                            const EntryTexts& perRecipient) const;
+};
+
 class LetterSession {
 public:
     explicit LetterSession(const ProgramFolders& folders);
@@ -84,6 +98,8 @@ public:
     // `perRecipient` replaces entry texts for one recipient of a list.
     std::string Assemble(const LetterValues& values, bool insertionMarks, LetterReader reader,
                          const EntryTexts& perRecipient = {});
+    // What Assemble reads, copied; empty before a template is loaded.
+    LetterSnapshot Snapshot() const;
 
 private:
     ProgramFolders folders_;

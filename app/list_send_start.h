@@ -1,17 +1,39 @@
-// Where a list send begins. When the list's journal tells of an earlier send of the same
-// list, the person chooses: go on where it stopped, send to the failed ones only, or
-// start again from the top.
+// Where a list send begins: the list opened as its recipients, and, when the list's
+// journal tells of an earlier send of the same list, the person's choice: go on where it
+// stopped, send to the failed ones only, or start again from the top.
 #pragma once
 
-#include <QList>
 #include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/letter_session.h"
+#include "engine/recipient_fields.h"
+#include "mail/list_sender.h"
+#include "mail/recipient_source.h"
 
 class QWidget;
 
-struct ListSendStart {
-    bool go = true;     // false: the person cancelled
-    bool fresh = true;  // a new journal; otherwise the old one goes on
-    QList<int> lines;   // the list lines to send, from 1
+// The recipients of a list file as a send reads them: an address-a-line list is read as
+// it goes (a long one never sits in memory), a table's rows are read at once with the
+// values their columns give the boxes.
+struct ListToSend {
+    std::unique_ptr<quillory::mail::RecipientSource> recipients;
+    bool table = false;
+    // For a table: what the person is told about its columns before the send.
+    std::vector<std::string> columnFindings;
 };
 
-ListSendStart ChooseListSendStart(QWidget* window, const QString& listFile, int lineCount);
+// Throws FileReadError when the file cannot be read and RecipientListError for a table
+// that cannot be read as one.
+ListToSend OpenListToSend(const QString& path, const LetterSession& session,
+                          const std::vector<quillory::EntryCaption>& captions);
+
+struct ListSendStart {
+    bool go = true;  // false: the person cancelled
+    quillory::mail::ListStart start = quillory::mail::ListStart::FromTheTop;
+};
+
+ListSendStart ChooseListSendStart(QWidget* window, quillory::mail::RecipientSource& recipients,
+                                  const QString& journalPath);

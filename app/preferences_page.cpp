@@ -3,6 +3,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -26,6 +28,28 @@ PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
     }
     RefreshGroup->button(0)->setChecked(true);
 
+    auto* lists = new QGroupBox("Recipient lists", this);
+    lists->setObjectName("ListSending");
+    CBKeepConnection = new QCheckBox("&Keep the connection open for a list", lists);
+    CBKeepConnection->setObjectName("CBKeepConnection");
+    CBKeepConnection->setToolTip("Send all messages of a list over one connection to the server");
+    PacingEd = new QLineEdit(lists);
+    PacingEd->setObjectName("PacingEd");
+    PacingEd->setAccessibleName("At most messages a minute");
+    PacingEd->setToolTip("Empty: no limit");
+    PacingEd->setInputMethodHints(Qt::ImhDigitsOnly);
+    PacingEd->setMaximumWidth(80);
+    auto* atMost = new QLabel("At &most", lists);
+    atMost->setBuddy(PacingEd);
+    auto* pacing = new QHBoxLayout;
+    pacing->addWidget(atMost);
+    pacing->addWidget(PacingEd);
+    pacing->addWidget(new QLabel("messages a minute", lists));
+    pacing->addStretch();
+    auto* listsLayout = new QVBoxLayout(lists);
+    listsLayout->addWidget(CBKeepConnection);
+    listsLayout->addLayout(pacing);
+
     auto* advanced = new QGroupBox("Advanced", this);
     CBDiagnostic = new QCheckBox("Show &Diagnostics", advanced);
     CBDiagnostic->setObjectName("CBDiagnostic");
@@ -41,6 +65,7 @@ PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
     auto* left = new QVBoxLayout;
     left->addWidget(CBPips);
     left->addWidget(RefreshRadios);
+    left->addWidget(lists);
     left->addStretch();
     row->addLayout(left);
     row->addWidget(advanced, 0, Qt::AlignTop);

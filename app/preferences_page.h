@@ -1,5 +1,5 @@
-// The "Preferences" page: insertion marks, when the preview refreshes, and the
-// diagnostics options.
+// The "Preferences" page: insertion marks, when the preview refreshes, how a recipient
+// list is sent, and the diagnostics options.
 #pragma once
 
 #include <QWidget>
@@ -7,6 +7,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QLineEdit;
 class QPushButton;
 
 // When the preview is rebuilt while the person types.
@@ -26,6 +27,10 @@ public:
     QCheckBox* CBPips;
     QGroupBox* RefreshRadios;
     QButtonGroup* RefreshGroup;
+    // A list send: one connection for all its messages, and at most so many a minute
+    // (empty: no limit).
+    QCheckBox* CBKeepConnection;
+    QLineEdit* PacingEd;
     QCheckBox* CBDiagnostic;
     QPushButton* Fm3Btn;
 };

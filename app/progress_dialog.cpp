@@ -95,6 +95,14 @@ void TLoadDlg::ReportProgress(int step1, int step2) {
     if (step2 > 0 && MoveBar(ProgressBar2, ProgressBar2->value() + step2)) RepaintNow(ProgressBar2);
 }
 
+void TLoadDlg::ShowState(const QString& step, const QString& detail, int position1, int position2) {
+    if (!isVisible()) show();
+    if (!step.isEmpty() && Edit1->text() != step) Edit1->setText(step);
+    if (!detail.isEmpty() && Edit2->text() != detail) Edit2->setText(detail);
+    if (position1 >= 0) MoveBar(ProgressBar1, position1);
+    if (position2 >= 0) MoveBar(ProgressBar2, position2);
+}
+
 void TLoadDlg::RepaintNow(QWidget* part) {
     if (!isVisible()) return;
     // A window just shown is painted only once the display has mapped it; the work

@@ -19,6 +19,10 @@ public:
     void SetProgress(int position1, int position2);
     // A step above 0 is added to the bar's position (which stops at 100).
     void ReportProgress(int step1, int step2);
+    // Work running beside the event loop: the lines and bars as they stand now (an empty
+    // text or a negative position leaves that part as it is), painted with the next
+    // frame rather than at once. Shows the dialog if hidden.
+    void ShowState(const QString& step, const QString& detail, int position1, int position2);
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;

@@ -1,18 +1,16 @@
 #include "app/send_job.h"
 
 #include <QThread>
-#include <ctime>
 
 #include "mail/mail_address.h"
-#include "mail/message_writer.h"
 
 using quillory::mail::SendError;
+using Clock = std::chrono::steady_clock;
 
-SendJob::SendJob(QStringList addresses, quillory::mail::SmtpServer server, Composer compose, QObject* parent)
-    : QObject(parent),
-      addresses_(std::move(addresses)),
-      server_(std::move(server)),
-      compose_(std::move(compose)) {}
+SendJob::SendJob(SendJobOrder order, std::unique_ptr<RecipientMessages> messages, QObject* parent)
+    : QObject(parent), order_(std::move(order)), messages_(std::move(messages)) {
+    qRegisterMetaType<AddressResult>();
+}
 
 SendJob::~SendJob() {
     Cancel();
@@ -23,7 +21,9 @@ SendJob::~SendJob() {
 }
 
 void SendJob::Start() {
-    QMetaObject::invokeMethod(this, &SendJob::Next, Qt::QueuedConnection);
+    worker_ = QThread::create([this] { Run(); });
+    connect(worker_, &QThread::finished, this, &SendJob::finished, Qt::QueuedConnection);
+    worker_->start();
 }
 
 void SendJob::Cancel() {
@@ -32,79 +32,80 @@ void SendJob::Cancel() {
     if (cancelNow_) cancelNow_();
 }
 
-void SendJob::Next() {
-    if (cancel_ || index_ >= Count()) return Finish();
-    const int number = index_ + 1;
-    const QString address = addresses_[index_];
-    emit addressStarted(number, Count(), address);
-    if (quillory::mail::HasControlCharacter(address.toStdString())) {
-        emit addressDone(
-            {number, address, AddressResult::Outcome::Refused, SendError::Kind::Address, {}, {}});
-        ++index_;
-        QMetaObject::invokeMethod(this, &SendJob::Next, Qt::QueuedConnection);
-        return;
-    }
-    quillory::mail::LetterMessage message;
-    try {
-        message = compose_(address);
-    } catch (const std::exception& error) {
-        emit composingFailed(QString::fromUtf8(error.what()));
-        return Finish();
-    }
-    failure_ = nullptr;
-    worker_ = QThread::create([this, message = std::move(message)] {
-        try {
-            std::string bytes = quillory::mail::WriteMessage(message, std::time(nullptr));
-            quillory::mail::TransmitMessage(server_, quillory::mail::EnvelopeAddress(message.from),
-                                            quillory::mail::EnvelopeAddress(message.to), bytes, *this);
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    });
-    connect(worker_, &QThread::finished, this, &SendJob::TransferEnded, Qt::QueuedConnection);
-    worker_->start();
+SendProgress SendJob::Progress() const {
+    SendProgress progress;
+    progress.position = position_;
+    progress.count = count_;
+    progress.done = done_;
+    progress.connected = connected_;
+    progress.bytes = bytes_;
+    progress.waitingUntil = Clock::time_point(Clock::duration(waitingUntil_.load()));
+    progress.waitingToRetry = waitingToRetry_;
+    std::lock_guard lock(mutex_);
+    progress.address = address_;
+    return progress;
 }
 
-void SendJob::TransferEnded() {
-    worker_->wait();
-    delete worker_;
-    worker_ = nullptr;
+void SendJob::Run() {
+    try {
+        summary_ = quillory::mail::SendList(*order_.recipients, order_.journalPath, order_.start,
+                                            order_.server, order_.settings, *this);
+    } catch (const std::exception& error) {
+        emit stopped(QString::fromUtf8(error.what()));
+    }
+}
+
+quillory::mail::OutgoingLetter SendJob::LetterFor(const quillory::Recipient& recipient) {
+    return messages_->Write(recipient);
+}
+
+void SendJob::Starting(std::size_t position, std::size_t count, std::size_t,
+                       const quillory::Recipient& recipient) {
     {
         std::lock_guard lock(mutex_);
-        cancelNow_ = nullptr;
+        address_ = QString::fromStdString(recipient.address);
     }
-    AddressResult result{
-        index_ + 1, addresses_[index_], AddressResult::Outcome::Sent, SendError::Kind::Other, {}, {}};
-    try {
-        if (failure_) std::rethrow_exception(failure_);
-    } catch (const SendError& error) {
-        result.outcome = AddressResult::Outcome::Failed;
-        result.kind = error.kind();
-        result.error = QString::fromUtf8(error.what());
-        result.reply = QString::fromUtf8(error.reply());
-        if (error.kind() == SendError::Kind::Cancelled) cancel_ = true;
-    } catch (const std::exception& error) {
-        result.outcome = AddressResult::Outcome::Failed;
-        result.error = QString::fromUtf8(error.what());
+    connected_ = false;
+    bytes_ = 0;
+    waitingUntil_ = 0;
+    count_ = static_cast<int>(count);
+    position_ = static_cast<int>(position);
+}
+
+void SendJob::Waiting(std::chrono::milliseconds duration, bool beforeRetry) {
+    waitingToRetry_ = beforeRetry;
+    waitingUntil_ = (Clock::now() + duration).time_since_epoch().count();
+}
+
+void SendJob::Finished(const quillory::mail::JournalEntry& entry, const SendError* error) {
+    ++done_;
+    if (entry.outcome == quillory::mail::SendOutcome::Sent) return;
+    AddressResult result{static_cast<int>(entry.line),         QString::fromStdString(entry.address),
+                         AddressResult::Outcome::Failed,       SendError::Kind::Other,
+                         QString::fromStdString(entry.detail), {}};
+    if (quillory::mail::HasControlCharacter(entry.address)) {
+        result.outcome = AddressResult::Outcome::Refused;
+        result.kind = SendError::Kind::Address;
+    } else if (error) {
+        result.kind = error->kind();
+        result.error = QString::fromUtf8(error->what());
+        result.reply = QString::fromStdString(error->reply());
     }
-    if (result.outcome == AddressResult::Outcome::Failed)
-        qWarning("Sending to %s failed: %s", qPrintable(result.address), qPrintable(result.error));
-    ++index_;
-    emit addressDone(result);
-    Next();
+    qWarning("Sending to %s failed: %s", qPrintable(result.address), qPrintable(result.error));
+    emit addressFailed(result);
 }
 
-void SendJob::Finish() {
-    if (std::exchange(finished_, true)) return;
-    emit finished();
+void SendJob::CancelledDuringTransfer(const quillory::Recipient& recipient, const SendError& error) {
+    emit addressFailed({position_,
+                        QString::fromStdString(recipient.address),
+                        AddressResult::Outcome::Failed,
+                        error.kind(),
+                        QString::fromUtf8(error.what()),
+                        {}});
 }
 
-void SendJob::Connected() {
-    emit connected();
-}
-
-void SendJob::Sent(std::size_t bytes) {
-    emit sent(static_cast<qulonglong>(bytes));
+void SendJob::JournalLost(const std::string& sentence) {
+    emit journalLost(QString::fromStdString(sentence));
 }
 
 void SendJob::CancelAvailable(std::function<void()> cancelNow) {

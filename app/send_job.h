@@ -1,31 +1,34 @@
-// One send command: the letter to each address in turn. The message for an address is
-// composed on the user-interface thread; its transfer runs on a worker thread and reports
-// by signals, so the event loop never waits inside the job. One cancel flag ends the
-// transfer under way and the addresses after it.
+// One send command on one worker thread: the mail core's list sender goes through the
+// recipients (one address, or every recipient of a list), makes each message and sends
+// it, so the event loop never waits for the job. The window reads the job's progress
+// from counters at screen rate and hears of failures, which are rare, by signals. One
+// cancel flag ends the transfer under way and the recipients after it.
 #pragma once
 
 #include <QObject>
-#include <QStringList>
+#include <QString>
 #include <atomic>
-#include <exception>
-#include <functional>
+#include <chrono>
+#include <memory>
 #include <mutex>
 
-#include "mail/letter_message.h"
+#include "app/recipient_messages.h"
+#include "mail/list_sender.h"
+#include "mail/recipient_source.h"
 #include "mail/send_error.h"
 #include "mail/smtp_server.h"
 #include "mail/smtp_transport.h"
 
 class QThread;
 
-// What became of one address.
+// What became of one recipient.
 struct AddressResult {
     enum class Outcome {
         Sent,
         Refused,  // not sent: the address holds a line break or another control character
         Failed,   // the transfer failed; `kind` and `error` say how
     };
-    int number = 0;  // 1 for the first address of the send
+    int number = 0;  // the recipient's number in the list (from 1)
     QString address;
     Outcome outcome = Outcome::Sent;
     quillory::mail::SendError::Kind kind = quillory::mail::SendError::Kind::Other;
@@ -33,53 +36,81 @@ struct AddressResult {
     QString reply;  // the server's refusal as it answered, for kind Refused
 };
 
-class SendJob : public QObject, private quillory::mail::TransferObserver {
+// What a send is to do besides making the messages.
+struct SendJobOrder {
+    std::unique_ptr<quillory::mail::RecipientSource> recipients;
+    std::string journalPath;  // empty: no journal
+    quillory::mail::ListStart start = quillory::mail::ListStart::FromTheTop;
+    quillory::mail::SmtpServer server;
+    quillory::mail::ListSendSettings settings;
+};
+
+// The job's progress as the window shows it.
+struct SendProgress {
+    int position = 0;  // of the recipient being sent, from 1; 0 before the first
+    int count = 0;     // recipients this send tries
+    int done = 0;      // of those, finished
+    QString address;
+    bool connected = false;
+    qulonglong bytes = 0;                                  // of the message under way
+    std::chrono::steady_clock::time_point waitingUntil{};  // while pacing or before a retry
+    bool waitingToRetry = false;
+};
+
+class SendJob : public QObject,
+                private quillory::mail::ListSendOwner,
+                private quillory::mail::TransferObserver {
     Q_OBJECT
 public:
-    // Makes the message for one address; an exception it throws ends the job.
-    using Composer = std::function<quillory::mail::LetterMessage(const QString& address)>;
-
-    SendJob(QStringList addresses, quillory::mail::SmtpServer server, Composer compose,
-            QObject* parent = nullptr);
-    // Cancels a transfer still running and waits for its end.
+    SendJob(SendJobOrder order, std::unique_ptr<RecipientMessages> messages, QObject* parent = nullptr);
+    // Cancels and waits for the worker's end.
     ~SendJob() override;
 
-    // Begins with the first address once the event loop runs again.
     void Start();
-    // Ends the transfer under way at once and sends to no further address. Any thread.
+    // Ends the transfer under way at once and sends to no further recipient. Any thread.
     void Cancel();
     bool Cancelled() const { return cancel_; }
-    int Count() const { return static_cast<int>(addresses_.size()); }
+    SendProgress Progress() const;
+    // Once finished: what the send did.
+    const quillory::mail::ListSendSummary& Summary() const { return summary_; }
+    const RecipientMessages& Messages() const { return *messages_; }
 
 signals:
-    void addressStarted(int number, int count, const QString& address);
-    void connected();
-    void sent(qulonglong bytes);
-    void addressDone(const AddressResult& result);
-    // A message could not be composed; the job ends.
-    void composingFailed(const QString& error);
-    // After the last address, a cancel or a composing failure.
+    // A recipient that was not sent, or whose transfer a cancel cut (kind Cancelled).
+    void addressFailed(const AddressResult& result);
+    void journalLost(const QString& sentence);
+    // The send cannot begin or go on at all (a list that changed, a journal that cannot be read).
+    void stopped(const QString& sentence);
     void finished();
 
 private:
-    void Next();
-    void TransferEnded();
-    void Finish();
+    void Run();
 
     // On the worker thread.
-    void Connected() override;
-    void Sent(std::size_t bytes) override;
+    quillory::mail::OutgoingLetter LetterFor(const quillory::Recipient& recipient) override;
+    void Starting(std::size_t position, std::size_t count, std::size_t number,
+                  const quillory::Recipient& recipient) override;
+    void Waiting(std::chrono::milliseconds duration, bool beforeRetry) override;
+    void Finished(const quillory::mail::JournalEntry& entry, const quillory::mail::SendError* error) override;
+    void CancelledDuringTransfer(const quillory::Recipient& recipient,
+                                 const quillory::mail::SendError& error) override;
+    void JournalLost(const std::string& sentence) override;
     bool CancelRequested() override { return cancel_; }
+    quillory::mail::TransferObserver& Observer() override { return *this; }
+    void Connected() override { connected_ = true; }
+    void Sent(std::size_t bytes) override { bytes_ = bytes; }
     void CancelAvailable(std::function<void()> cancelNow) override;
 
-    QStringList addresses_;
-    quillory::mail::SmtpServer server_;
-    Composer compose_;
-    int index_ = 0;
-    bool finished_ = false;
+    SendJobOrder order_;
+    std::unique_ptr<RecipientMessages> messages_;
     QThread* worker_ = nullptr;
-    std::exception_ptr failure_;
+    quillory::mail::ListSendSummary summary_;
     std::atomic<bool> cancel_{false};
-    std::mutex mutex_;
+    std::atomic<int> position_{0}, count_{0}, done_{0};
+    std::atomic<bool> connected_{false}, waitingToRetry_{false};
+    std::atomic<qulonglong> bytes_{0};
+    std::atomic<std::chrono::steady_clock::rep> waitingUntil_{0};
+    mutable std::mutex mutex_;  // guards the address and the cancel of the transfer
+    QString address_;
     std::function<void()> cancelNow_;
 };

@@ -51,6 +51,8 @@ void SaveWindowSettings(const WindowSettingsParts& parts) {
         ini.WriteBool("Preferences", "Diagnostics", parts.preferences.CBDiagnostic->isChecked());
         ini.WriteBool("Preferences", "Pips", parts.preferences.CBPips->isChecked());
         ini.WriteInteger("Preferences", "Refresh", parts.preferences.RefreshPolicyIndex());
+        ini.WriteBool("Preferences", "KeepConnection", parts.preferences.CBKeepConnection->isChecked());
+        WriteText(ini, "Preferences", "MessagesPerMinute", parts.preferences.PacingEd->text());
         WriteText(ini, "Letters", "last", parts.entryPages[2]->LetterOpenEd->FileName());
         ini.WriteInteger("Run", "Number", ini.ReadInteger("Run", "Number", 0) + 1);
         ini.WriteString("Templates", "ListBoxData",
@@ -74,6 +76,8 @@ QStringList RestoreWindowSettings(const WindowSettingsParts& parts) {
     parts.preferences.CBDiagnostic->setChecked(ini.ReadBool("Preferences", "Diagnostics", false));
     parts.preferences.CBPips->setChecked(ini.ReadBool("Preferences", "Pips", true));
     parts.preferences.SetRefreshPolicyIndex(ini.ReadInteger("Preferences", "Refresh", 0));
+    parts.preferences.CBKeepConnection->setChecked(ini.ReadBool("Preferences", "KeepConnection", false));
+    parts.preferences.PacingEd->setText(ReadText(ini, "Preferences", "MessagesPerMinute"));
     parts.entryPages[2]->LetterOpenEd->ShowPath(
         ResolveAgainst(session.ProgramDir(), ReadText(ini, "Letters", "last")));
     QStringList sites;

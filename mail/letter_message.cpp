@@ -58,7 +58,7 @@ std::optional<std::string> RealPath(const std::string& path) {
 
 // Why a picture file must not travel, or nothing when it may. A file that cannot be
 // found or read is not judged here: writing the message reports it.
-std::optional<std::string> ReasonToLeaveOut(const std::string& path, const PicturePolicy& policy) {
+std::optional<std::string> JudgePicture(const std::string& path, const PicturePolicy& policy) {
     bool chosen =
         std::find(policy.chosenFiles.begin(), policy.chosenFiles.end(), path) != policy.chosenFiles.end();
     if (!chosen && !policy.templateFolder.empty()) {
@@ -75,6 +75,13 @@ std::optional<std::string> ReasonToLeaveOut(const std::string& path, const Pictu
         if (bytes && !policy.decodesAsPicture(*bytes)) return "is not a picture";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ReasonToLeaveOut(const std::string& path, const PicturePolicy& policy) {
+    if (!policy.verdicts) return JudgePicture(path, policy);
+    auto known = policy.verdicts->find(path);
+    if (known == policy.verdicts->end()) known = policy.verdicts->emplace(path, JudgePicture(path, policy)).first;
+    return known->second;
 }
 
 class PictureEmbedder {
@@ -163,15 +170,18 @@ std::uint32_t TickCountNow() {
 LetterMessage ComposeLetterMessage(const LetterMessageRequest& request) {
     auto bytes = ReadFileBytes(request.letterFile);
     if (!bytes) throw FileReadError(request.letterFile);
+    return ComposeLetterMessage(request, *bytes);
+}
 
+LetterMessage ComposeLetterMessage(const LetterMessageRequest& request, std::string_view letter) {
     // Without a charset from the caller, the letter's own (or its bytes) tell.
-    Charset charset = DetectHtmlCharset(*bytes);
+    Charset charset = DetectHtmlCharset(letter);
     if (request.charset == "utf-8") charset = Charset::Utf8;
     if (request.charset == "windows-1252") charset = Charset::Windows1252;
     LetterMessage message{
         request.to, request.from, request.subject, std::string(CharsetName(charset)), {}, {}, {}, {}};
     PictureEmbedder embedder(request, message);
-    std::string html = WithPicturesLinked(*bytes, charset, embedder);
+    std::string html = WithPicturesLinked(letter, charset, embedder);
     message.htmlLines = SplitLines(html);
     message.plainText = LetterPlainText(html, message.charset);
     return message;

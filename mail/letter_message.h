@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +22,10 @@ struct PicturePolicy {
     std::vector<std::string> chosenFiles;
     // True when the bytes decode as a picture. Unset: the content is not looked at.
     std::function<bool(std::string_view bytes)> decodesAsPicture;
+    // What was decided for each picture file (the reason to leave it out, or nothing),
+    // kept across the messages of one send so that each picture is read and judged
+    // once. Not shared between threads. Unset: every message judges afresh.
+    std::map<std::string, std::optional<std::string>>* verdicts = nullptr;
 };
 
 struct LetterMessageRequest {
@@ -65,6 +71,8 @@ struct LetterMessage {
 
 // Reads the letter file back (FileReadError when it cannot) and finds its pictures.
 LetterMessage ComposeLetterMessage(const LetterMessageRequest& request);
+// The same for a letter already in memory, as assembled; `request.letterFile` is not read.
+LetterMessage ComposeLetterMessage(const LetterMessageRequest& request, std::string_view letter);
 
 // Milliseconds since boot, wrapping after 49.7 days.
 std::uint32_t TickCountNow();

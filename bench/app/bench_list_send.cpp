@@ -97,7 +97,8 @@ class BenchListOwner : public quillory::mail::ListSendOwner {
 public:
     BenchListOwner(std::string letterFile, std::string templateFolder)
         : letterFile_(std::move(letterFile)), templateFolder_(std::move(templateFolder)) {}
-    quillory::mail::OutgoingLetter LetterFor(const std::string& address) override {
+    quillory::mail::OutgoingLetter LetterFor(const quillory::Recipient& recipient) override {
+        const std::string& address = recipient.address;
         quillory::mail::LetterMessageRequest request {address, kFrom, "A letter from Margaret", letterFile_, "utf-8",
                                                       {}, {}};
         request.pictures.templateFolder = templateFolder_;

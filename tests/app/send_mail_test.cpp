@@ -13,8 +13,12 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <QTableWidget>
+
 #include "app/email_page.h"
+#include "app/letter_sender.h"
 #include "app/list_send_report.h"
+#include "app/list_send_report_window.h"
 #include "app/picture_slot.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"
@@ -96,6 +100,29 @@ void StartListSendToASilentServer(ProgramFixture& program, const SmtpServer& ser
     UseList(form, WriteList(program, "ann@example.org\r\nben@example.org\r\n"));
     Email(form)->SendMailBtn->click();
     QTRY_COMPARE_LONG(program.progress->Edit1->text(), QString("Sending email....1/2"));
+}
+
+// The report window a list send with failures ends with: its summary and its rows (the
+// cells of a row joined by " | "). Closes it with its Close button.
+struct ShownReport {
+    QString summary;
+    QStringList rows;
+};
+ShownReport TakeReport(TForm1& form) {
+    ShownReport shown;
+    LetterSender* sender = form.findChild<LetterSender*>();
+    ListSendReportWindow* report = sender->ReportWindow();
+    if (!report || !report->isVisible()) return shown;
+    shown.summary = report->Summary->text();
+    for (int row = 0; row < report->Failures->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < report->Failures->columnCount(); ++column)
+            cells << report->Failures->item(row, column)->text();
+        shown.rows << cells.join(" | ");
+    }
+    report->CloseBtn->click();
+    if (!QTest::qWaitFor([sender] { return !sender->ReportWindow(); }, kWaitMs)) qWarning("the report stayed");
+    return shown;
 }
 
 // Picks `file` in the file dialog that a click on the slot opens.
@@ -198,12 +225,12 @@ private slots:
                                 "ann@example.org\r\nben@example.org\tRCPT TO:<hidden@example.org>\r\n"
                                 "cara@example.org\r\n"));
         QVERIFY(SendAndWait(form));
-        QCOMPARE(program.messages.size(), size_t(2));
+        QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
         QVERIFY2(program.messages[0].text.contains("ben@example.org") &&
                      program.messages[0].text.contains("control character"),
                  qPrintable(program.messages[0].text));
-        QCOMPARE(program.messages[1].text, QString("Sent 2 of 3; 1 failed"));
+        QCOMPARE(TakeReport(form).summary, QString("Sent 2 of 3; 1 failed"));
         QCOMPARE(server.Received().size(), 2);
         QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), QString("ann@example.org"));
         QCOMPARE(server.Envelope(1)["rcpt_tos"].toString(), QString("cara@example.org"));
@@ -279,7 +306,7 @@ private slots:
         FillEmailPage(form, server.Port());
         UseList(form, WriteList(program, "ann@example.org\r\nben@example.org\ncara@example.org\r\n"));
         QVERIFY(SendAndWait(form));
-        QCOMPARE(program.messages.size(), size_t(2));
+        QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
         QCOMPARE(program.messages[0].text,
                  QString("Sending email failed.  Make sure you have an active internet connection."));
@@ -287,11 +314,11 @@ private slots:
                  qPrintable(program.messages[0].detail));
         QCOMPARE(server.Received().size(), 2);
         QCOMPARE(program.progress->ProgressBar2->value(), 100);
-        QCOMPARE(program.messages[1].caption, QString("Warning"));
-        QCOMPARE(program.messages[1].text, QString("Sent 2 of 3; 1 failed"));
-        QVERIFY2(program.messages[1].detail.startsWith("ben@example.org: ") &&
-                     program.messages[1].detail.contains("550"),
-                 qPrintable(program.messages[1].detail));
+        ShownReport report = TakeReport(form);
+        QCOMPARE(report.summary, QString("Sent 2 of 3; 1 failed"));
+        QCOMPARE(report.rows.size(), 1);
+        QVERIFY2(report.rows[0].startsWith("2 | ben@example.org | ") && report.rows[0].contains("550"),
+                 qPrintable(report.rows[0]));
 
         // The journal beside the list names each address with its outcome, the
         // refusal with the server's reply.
@@ -318,7 +345,7 @@ private slots:
         QVERIFY(QDir(program.dir.path()).mkpath("db/list.txt.journal/taken"));
         program.messages.clear();
         QVERIFY(SendAndWait(form));
-        QCOMPARE(program.messages.size(), size_t(3));
+        QCOMPARE(program.messages.size(), size_t(2));
         QVERIFY2(program.messages[0].text.startsWith("The send journal \"") &&
                      program.messages[0].text.contains("cannot be written"),
                  qPrintable(program.messages[0].text));
@@ -357,8 +384,8 @@ private slots:
         program.answer = QMessageBox::Retry;  // the failed ones only: ben, refused again
         QVERIFY(SendAndWait(form));
         QCOMPARE(server.Received().size(), 4);
-        QCOMPARE(program.messages.size(), size_t(3));  // the question, the warning, the summary
-        QCOMPARE(program.messages[2].text, QString("Sent 0 of 1; 1 failed"));
+        QCOMPARE(program.messages.size(), size_t(2));  // the question and the warning
+        QCOMPARE(TakeReport(form).summary, QString("Sent 0 of 1; 1 failed"));
         QStringList lines;
         for (const QString& entry :
              QString::fromUtf8(FileBytes(list + ".journal")).split('\n', Qt::SkipEmptyParts))
@@ -382,8 +409,8 @@ private slots:
     }
 
     // A server that is down fails every address the same way: the general warning comes
-    // once, the rest goes to one summary at the end.
-    void aListToAServerThatIsDownGivesOneWarningAndOneSummary() {
+    // once, the rest goes to the report window at the end.
+    void aListToAServerThatIsDownGivesOneWarningAndOneReport() {
         ProgramFixture program;
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENThankYou.htm"));
@@ -391,21 +418,30 @@ private slots:
         UseList(form,
                 WriteList(program, "ann@example.org\nben@example.org\ncara@example.org\ndan@example.org\n"));
         QVERIFY(SendAndWait(form));
-        QCOMPARE(program.messages.size(), size_t(2));
+        QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
         QCOMPARE(program.messages[0].text,
                  QString("Sending email failed.  Make sure you have an active internet connection."));
         QCOMPARE(program.messages[0].detail,
                  QString("Could not connect to the mail server \"127.0.0.1\" on port 1."));
-        QCOMPARE(program.messages[1].caption, QString("Warning"));
-        QCOMPARE(program.messages[1].text, QString("Sent 0 of 4; 4 failed"));
-        const QStringList failed = program.messages[1].detail.split('\n');
-        QCOMPARE(failed.size(), 4);
+
+        // The report window: the summary, a row per failure, the list copied as text.
+        ListSendReportWindow* report = form.findChild<LetterSender*>()->ReportWindow();
+        QVERIFY(report && report->isVisible());
+        QCOMPARE(report->accessibleName(), QString("Send report"));
+        report->CopyBtn->click();
+        QStringList copied = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(copied.size(), 5);
+        QCOMPARE(copied[0], QString("Line\tAddress\tReason"));
+        ShownReport shown = TakeReport(form);
+        QCOMPARE(shown.summary, QString("Sent 0 of 4; 4 failed"));
+        QCOMPARE(shown.rows.size(), 4);
         const char* addresses[] = {"ann", "ben", "cara", "dan"};
-        for (int i = 0; i < 4; ++i)
-            QCOMPARE(failed[i],
-                     QString("%1@example.org: Could not connect to the mail server \"127.0.0.1\" on port 1.")
-                         .arg(addresses[i]));
+        for (int i = 0; i < 4; ++i) {
+            const QString reason = "Could not connect to the mail server \"127.0.0.1\" on port 1.";
+            QCOMPARE(shown.rows[i], QString("%1 | %2@example.org | %3").arg(i + 1).arg(addresses[i], reason));
+            QCOMPARE(copied[i + 1], QString("%1\t%2@example.org\t%3").arg(i + 1).arg(addresses[i], reason));
+        }
         // Long lists read with their thousands grouped.
         QCOMPARE(ListSendReport::SummaryText(9996, 10000, 4), QString("Sent 9,996 of 10,000; 4 failed"));
     }

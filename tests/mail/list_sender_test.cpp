@@ -28,12 +28,14 @@ const std::string kMessage = "From: me@example.org\r\nSubject: Hello\r\n\r\nDear
 
 class TestOwner : public ListSendOwner {
 public:
-    OutgoingLetter LetterFor(const std::string& address) override { return {"me@example.org", address, kMessage}; }
+    OutgoingLetter LetterFor(const Recipient& recipient) override {
+        return {"me@example.org", recipient.address, kMessage};
+    }
     void Waiting(std::chrono::milliseconds duration, bool beforeRetry) override {
         waits.push_back({duration, beforeRetry});
         if (cancelWhenWaiting) cancel = true;
     }
-    void Finished(const JournalEntry& entry) override { finished.push_back(entry.line); }
+    void Finished(const JournalEntry& entry, const SendError*) override { finished.push_back(entry.line); }
     bool CancelRequested() override { return cancel; }
     TransferObserver& Observer() override { return observer; }
 

@@ -1,0 +1,33 @@
+// The window at the end of a list send with failures: the summary line, a table of the
+// recipients that failed (line or row, address, reason), a button that copies that
+// table as text and one that opens the folder of the send journal.
+#pragma once
+
+#include <QDialog>
+
+#include "app/list_send_report.h"
+
+class QLabel;
+class QPushButton;
+class QTableWidget;
+
+class ListSendReportWindow : public QDialog {
+    Q_OBJECT
+public:
+    // `numberCaption`: "Line" for an address list, "Row" for a table.
+    ListSendReportWindow(QWidget* parent, const QString& summary,
+                         const QList<ListSendReport::Failure>& failures, const QString& numberCaption,
+                         const QString& journalPath);
+
+    // The failures as tab-separated lines, with the column captions first.
+    QString FailuresAsText() const;
+
+    QLabel* Summary;
+    QTableWidget* Failures;
+    QPushButton* CopyBtn;
+    QPushButton* JournalFolderBtn;
+    QPushButton* CloseBtn;
+
+private:
+    QString journalPath_;
+};

@@ -1,0 +1,55 @@
+#include "app/recipient_messages.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <ctime>
+
+#include "app/list_recipients.h"
+#include "mail/mail_address.h"
+#include "mail/message_writer.h"
+#include "ui/text_codec.h"
+
+namespace {
+
+bool DecodesAsPicture(std::string_view bytes) {
+    return !QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).isNull();
+}
+
+std::string Utf8(const QString& text) {
+    return EncodeText(text, quillory::Charset::Utf8, false);
+}
+
+}  // namespace
+
+RecipientMessages::RecipientMessages(const LetterSession& session, LetterValues values, const QString& from,
+                                     const QString& subject, bool fillSubject)
+    : snapshot_(session.Snapshot()),
+      values_(std::move(values)),
+      from_(Utf8(from)),
+      subject_(Utf8(subject)),
+      fillSubject_(fillSubject) {
+    pictures_.templateFolder = LocalPath(QFileInfo(session.CurrentTemplate()).absolutePath());
+    for (const LetterPicture& picture : values_.pictures)
+        if (picture.chosenByPerson) pictures_.chosenFiles.push_back(LocalPath(picture.path));
+    pictures_.decodesAsPicture = DecodesAsPicture;
+    pictures_.verdicts = &verdicts_;
+}
+
+quillory::mail::LetterMessage RecipientMessages::Compose(const quillory::Recipient& recipient) {
+    const EntryTexts own = RecipientEntryTexts(recipient);
+    lastLetter_ = snapshot_.Assemble(values_, LetterReader::Mail, own);
+    quillory::mail::LetterMessageRequest request;
+    request.to = recipient.address;
+    request.from = from_;
+    request.subject = fillSubject_ ? snapshot_.FillSubject(subject_, values_, own) : subject_;
+    request.charset = std::string(quillory::CharsetName(snapshot_.charset));
+    request.pictures = pictures_;
+    request.pictures.verdicts = &verdicts_;
+    return quillory::mail::ComposeLetterMessage(request, lastLetter_);
+}
+
+quillory::mail::OutgoingLetter RecipientMessages::Write(const quillory::Recipient& recipient) {
+    quillory::mail::LetterMessage message = Compose(recipient);
+    return {quillory::mail::EnvelopeAddress(message.from), quillory::mail::EnvelopeAddress(message.to),
+            quillory::mail::WriteMessage(message, std::time(nullptr))};
+}

@@ -1,0 +1,39 @@
+// The messages of one send: each recipient's letter assembled from the values as they
+// stood when the send began, with that recipient's own values in place of the boxes'
+// texts, composed with its pictures and written as the server gets it. Made on the
+// user-interface thread, then used by one thread at a time (the send's worker).
+#pragma once
+
+#include <QString>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "app/letter_session.h"
+#include "engine/recipient_fields.h"
+#include "mail/letter_message.h"
+#include "mail/list_sender.h"
+
+class RecipientMessages {
+public:
+    // `from` and `subject` as typed; with `fillSubject`, the subject's field directives
+    // are filled per recipient.
+    RecipientMessages(const LetterSession& session, LetterValues values, const QString& from,
+                      const QString& subject, bool fillSubject);
+
+    // The composed message for one recipient. Throws what assembly throws.
+    quillory::mail::LetterMessage Compose(const quillory::Recipient& recipient);
+    // The message as the server gets it, with its envelope.
+    quillory::mail::OutgoingLetter Write(const quillory::Recipient& recipient);
+    // The letter of the latest composition, as assembled (in the template's charset).
+    const std::string& LastLetter() const { return lastLetter_; }
+
+private:
+    LetterSnapshot snapshot_;
+    LetterValues values_;
+    std::string from_, subject_;
+    bool fillSubject_;
+    quillory::mail::PicturePolicy pictures_;
+    std::map<std::string, std::optional<std::string>> verdicts_;  // each picture judged once per send
+    std::string lastLetter_;
+};
