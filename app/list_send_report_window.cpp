@@ -22,7 +22,6 @@ ListSendReportWindow::ListSendReportWindow(QWidget* parent, const QString& summa
     setAttribute(Qt::WA_DeleteOnClose);
     Summary = new QLabel(summary, this);
     Summary->setObjectName("Summary");
-    Summary->setAccessibleName("Summary");
     Summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     Failures = new QTableWidget(static_cast<int>(failures.size()), 3, this);
