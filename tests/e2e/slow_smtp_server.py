@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A loopback SMTP server for the end-to-end tests that takes its time over each
 message (and over its greeting), so the progress of a recipient list can be watched. Prints its port when
-ready; records each message as FOLDER/NNNN.eml; refuses an empty recipient."""
+ready; records each message as FOLDER/NNNN.eml; refuses an empty recipient. While it takes its time
+over a greeting, the file FOLDER/greeting exists: a client stopped then has sent nothing of its message."""
 import asyncio
 import os
 import socket
@@ -17,7 +18,10 @@ class SlowRecorder:
         self.count = 0
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        marker = os.path.join(self.folder, "greeting")
+        open(marker, "w").close()
         await asyncio.sleep(self.seconds)
+        os.remove(marker)
         session.host_name = hostname
         return responses
 

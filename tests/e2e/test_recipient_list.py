@@ -1,6 +1,8 @@
-"""Sending the letter to a recipient list of five lines whose third line is blank."""
+"""Sending the letter to a recipient list of five lines whose third line is blank, and a
+send killed part way that goes on where it stopped."""
 import os
 import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -52,11 +54,16 @@ def send_to_a_list(folder):
         wait_for(sent_four_answering_alerts, "four messages in the inbox")
         wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send")
         seen_bars.append(int(overall.queryValue().currentValue))
-        wait_for(lambda: sent_four_answering_alerts() and len(warnings) >= 2, "the summary of the send")
+        wait_for(lambda: sent_four_answering_alerts() and len(warnings) >= 1, "the failure report")
 
-        check(warnings == ["Sending email failed.  Make sure you have an active internet connection.",
-                           "Sent 4 of 5; 1 failed"],
-              f"one failure report, for the blank line, and the summary: {warnings}")
+        check(warnings == ["Sending email failed.  Make sure you have an active internet connection."],
+              f"one failure report, for the blank line: {warnings}")
+        report = program.find("dialog", "Send report")
+        program.find("label", "Sent 4 of 5; 1 failed", within=report)
+        failures = program.find("table", "Failed recipients", within=report)
+        check(failures.queryTable().nRows == 1, "the report names the one failure")
+        program.press(program.find("push button", "Close", within=report))
+        wait_for(lambda: gone(report), "the report to close")
         sending = [text for text in steps.of("object:text-changed:insert", "Step")
                    if re.fullmatch(r"Sending email\.\.\.\.\d+/\d+", text)]
         steps.close()
@@ -73,6 +80,70 @@ def send_to_a_list(folder):
         server.terminate()
 
 
+def received_addresses(inbox):
+    received = sorted(f for f in os.listdir(inbox) if f.endswith(".eml"))
+    return [open(os.path.join(inbox, f), "rb").readline().decode().split(": ", 1)[1].strip() for f in received]
+
+
+def start_list_send(program, port, listing):
+    program.find("frame", "Quillory Template [ENBirthday.htm]")
+    program.select_tab("Email")
+    program.set_text(program.find("text", "Server address"), "127.0.0.1")
+    program.set_text(program.find("text", "Port"), port)
+    program.set_text(program.find("text", "From:"), "kate@example.org")
+    program.press(program.find("radio button", "Use recipient list"))
+    program.set_text(program.find("text", "Recipient List"), listing)
+    program.press_and_go_on(program.find("push button", "Send"))
+
+
+def kill_during_a_list_and_resume(folder):
+    """The program is killed with SIGKILL while a list goes out; started again, it goes on
+    where the journal says it stopped, and every address gets its letter exactly once."""
+    inbox = tempfile.mkdtemp(prefix="quillory-inbox-")
+    server = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "slow_smtp_server.py"),
+                               inbox, "0.3"], stdout=subprocess.PIPE, text=True)
+    port = server.stdout.readline().strip()
+    listing = os.path.join(tempfile.mkdtemp(prefix="quillory-list-"), "twelve.txt")
+    addresses = [f"reader{n}@example.org" for n in range(1, 13)]
+    with open(listing, "w") as f:
+        f.write("\n".join(addresses) + "\n")
+    program = Program(folder, keep_settings=True)
+    try:
+        start_list_send(program, port, listing)
+        # Killed while the server greets the fourth connection or a later one: that
+        # message has not begun, so nothing can have arrived that the journal lacks.
+        wait_for(lambda: len(received_addresses(inbox)) >= 3 and os.path.exists(os.path.join(inbox, "greeting")),
+                 "three messages sent and the next one begun")
+        os.kill(program.process.pid, signal.SIGKILL)
+        program.process.wait()
+    finally:
+        program.close()
+    before = received_addresses(inbox)
+    check(len(before) < len(addresses), f"the kill came before the end: {before}")
+    with open(listing + ".journal", encoding="utf-8") as f:
+        journalled = [line.split("\t")[3] for line in f.read().splitlines() if "\tsent\t" in line]
+    check(journalled == before, f"the journal names what arrived: {journalled} / {before}")
+
+    program = Program(folder, keep_settings=True)
+    try:
+        start_list_send(program, port, listing)
+        alert = program.find("alert")
+        question = pyatspi.findDescendant(alert, lambda n: n.getRoleName() == "label").name
+        check(f"{len(before)} sent, 0 failed, {len(addresses) - len(before)} not tried yet" in question, question)
+        program.press(program.find("push button", "Resume where it stopped", within=alert))
+        wait_for(lambda: len(received_addresses(inbox)) >= len(addresses), "the rest of the list")
+        progress = program.find("dialog", "Progress")
+        wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send")
+        after = received_addresses(inbox)
+        check(sorted(after) == sorted(addresses), f"each address exactly once: {after}")
+        check(after[len(before):] == addresses[len(before):], f"the rest in list order: {after}")
+    finally:
+        program.close()
+        server.terminate()
+
+
 if __name__ == "__main__":
     send_to_a_list(sys.argv[1])
     print("PASS send_to_a_list")
+    kill_during_a_list_and_resume(sys.argv[1])
+    print("PASS kill_during_a_list_and_resume")
