@@ -1,7 +1,8 @@
 // Sending a letter to a recipient list through the main window, as a person does it:
 // the Email page's boxes filled, "Use recipient list" chosen, the list's path typed and
-// Send pressed, into Postfix's smtp-sink on loopback. In the same run the mail core
-// alone sends the same letter to as many addresses (compose and send per address, as
+// Send pressed, into Postfix's smtp-sink on loopback; once with a connection per
+// message, once with "Keep the connection open for a list" ticked on the Preferences page. In the same run
+// the mail core alone sends the same letter to as many addresses (compose and send per address, as
 // bench_send_letters measures it), and smtp-source sends the same number of messages.
 // While the window sends, a 10 ms timer measures how late it fires: how long the event
 // loop takes to answer.
@@ -12,12 +13,12 @@
 //
 // usage: bench_list_send [--lines N] [--without-window]
 //        N: default 500; a long list: --lines 100000. QUILLORY_BENCH_LIST_LINES=N has
-//        the same effect. --without-window leaves the window out (a long list through
-//        the window takes about 24 ms a line).
+//        the same effect. --without-window leaves the window out.
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -25,7 +26,6 @@
 #include <fstream>
 #include <string>
 
-#include "ui/file_chooser.h"
 #include "bench/mail/core_sender.h"
 #include "bench/mail/postfix_tools.h"
 #include "bench_window.h"
@@ -33,6 +33,7 @@
 #include "mail/letter_message.h"
 #include "mail/list_sender.h"
 #include "mail/message_writer.h"
+#include "ui/file_chooser.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ const std::string kFrom = "margaret@example.org";
 double ResidentMegabytes(const char* field = "VmRSS:") {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
-        if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::char_traits<char>::length(field)) / 1024.0;
+        if (line.rfind(field, 0) == 0)
+            return std::atof(line.c_str() + std::char_traits<char>::length(field)) / 1024.0;
     return 0;
 }
 
@@ -99,11 +101,12 @@ public:
         : letterFile_(std::move(letterFile)), templateFolder_(std::move(templateFolder)) {}
     quillory::mail::OutgoingLetter LetterFor(const quillory::Recipient& recipient) override {
         const std::string& address = recipient.address;
-        quillory::mail::LetterMessageRequest request {address, kFrom, "A letter from Margaret", letterFile_, "utf-8",
-                                                      {}, {}};
+        quillory::mail::LetterMessageRequest request{
+            address, kFrom, "A letter from Margaret", letterFile_, "utf-8", {}, {}};
         request.pictures.templateFolder = templateFolder_;
-        return {kFrom, address,
-                quillory::mail::WriteMessage(quillory::mail::ComposeLetterMessage(request), std::time(nullptr))};
+        return {
+            kFrom, address,
+            quillory::mail::WriteMessage(quillory::mail::ComposeLetterMessage(request), std::time(nullptr))};
     }
     bool CancelRequested() override { return false; }
     quillory::mail::TransferObserver& Observer() override { return observer_; }
@@ -129,12 +132,14 @@ ListSenderResult TimeListSender(const std::string& list, const std::string& lett
     auto summary = quillory::mail::SendList(list, journal, quillory::mail::ListStart::FromTheTop,
                                             {"127.0.0.1", std::to_string(port), "", "", ""}, settings, owner);
     double seconds = SecondsSince(start);
-    return {seconds * 1000 / static_cast<double>(summary.lines), ResidentMegabytes() - rssBefore, summary.sent};
+    return {seconds * 1000 / static_cast<double>(summary.lines), ResidentMegabytes() - rssBefore,
+            summary.sent};
 }
 
 int ListLines(int argc, char** argv) {
     int lines = 500;
-    if (const char* fromEnvironment = std::getenv("QUILLORY_BENCH_LIST_LINES")) lines = std::atoi(fromEnvironment);
+    if (const char* fromEnvironment = std::getenv("QUILLORY_BENCH_LIST_LINES"))
+        lines = std::atoi(fromEnvironment);
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--lines") lines = std::atoi(argv[++i]);
     return lines;
@@ -151,7 +156,8 @@ struct WindowResult {
 // The person's way: the Email page filled in, "Use recipient list", the list's path
 // typed, Send pressed; until Send can be pressed again and the progress dialog is gone
 // (the send may run inside the click or after it).
-WindowResult SendThroughTheWindow(BenchWindow& program, const QString& list, int lines, int port) {
+WindowResult SendThroughTheWindow(BenchWindow& program, const QString& list, int lines, int port,
+                                  bool keepConnection) {
     QWidget& window = *program.form1;
     WindowResult result;
     MessageBoxes::SetResponder([&](const QString&, const QString& text) {
@@ -167,11 +173,17 @@ WindowResult SendThroughTheWindow(BenchWindow& program, const QString& list, int
     Control<QLineEdit>(window, "SubjectEd")->setText("A letter from Margaret");
     Control<QButtonGroup>(window, "RadioGroup1")->button(1)->click();
     Control<FileChooser>(window, "RecipListEd")->Edit()->setText(list);
+    Control<QCheckBox>(window, "CBKeepConnection")->setChecked(keepConnection);
     auto* send = Control<QPushButton>(window, "SendMailBtn");
 
-    std::fprintf(stderr, "bench_list_send: the window sends to %d addresses\n", lines);
+    std::fprintf(stderr, "bench_list_send: the window sends to %d addresses%s\n", lines,
+                 keepConnection ? " on one connection" : "");
     EventLoopProbe probe;
-    QCoreApplication::processEvents();
+    // The pane goes on with its own work for a while after painting: RSS at the start is
+    // taken once the window has been idle for two seconds.
+    QElapsedTimer settling;
+    settling.start();
+    while (settling.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     result.rssStart = ResidentMegabytes();
     QElapsedTimer elapsed;
     elapsed.start();
@@ -190,7 +202,7 @@ WindowResult SendThroughTheWindow(BenchWindow& program, const QString& list, int
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const int lines = ListLines(argc, argv);
@@ -207,27 +219,33 @@ int main(int argc, char** argv) {
         BenchWindow program;
         QString list = program.dir.filePath("db/bench-list.txt");
         WriteList(list, lines);
-        WindowResult window;
-        if (withWindow) window = SendThroughTheWindow(program, list, lines, sink.Port());
+        WindowResult window, windowOne;
+        if (withWindow) {
+            window = SendThroughTheWindow(program, list, lines, sink.Port(), false);
+            windowOne = SendThroughTheWindow(program, list, lines, sink.Port(), true);
+        }
 
         // The letter file the window sent from, with its pictures; the delivered fixture
         // when there is no such file.
         std::string letterFile = program.dir.filePath("temp0001.htm").toStdString();
         std::string templateFolder = program.dir.filePath("templates").toStdString();
         if (!quillory::FileExists(letterFile)) {
-            std::string letter = quillory::ReadFileBytes(QUILLORY_MAIL_BENCH_DIR "/fixture/letter.htm").value_or("");
+            std::string letter =
+                quillory::ReadFileBytes(QUILLORY_MAIL_BENCH_DIR "/fixture/letter.htm").value_or("");
             for (size_t at; (at = letter.find("@PICTURES@")) != std::string::npos;)
                 letter.replace(at, 10, QUILLORY_MAIL_BENCH_DIR "/fixture");
             std::ofstream(letterFile, std::ios::binary) << letter;
         }
         const int coreCount = std::min(lines, 2000);
         CoreSendResult core = SendWithMailCore(letterFile, templateFolder, kFrom, sink.Port(), coreCount);
-        CoreSendResult coreOne = SendWithMailCore(letterFile, templateFolder, kFrom, sink.Port(), coreCount, true);
+        CoreSendResult coreOne =
+            SendWithMailCore(letterFile, templateFolder, kFrom, sink.Port(), coreCount, true);
         std::string messageLf = program.dir.filePath("message-lf.eml").toStdString();
         std::string message = core.firstMessage;
         for (size_t at = 0; (at = message.find("\r\n", at)) != std::string::npos;) message.erase(at, 1);
         std::ofstream(messageLf, std::ios::binary) << message;
-        double sourceSeconds = TimeSmtpSource(messageLf, sink.Port(), coreCount, kFrom, "reader0@example.org");
+        double sourceSeconds =
+            TimeSmtpSource(messageLf, sink.Port(), coreCount, kFrom, "reader0@example.org");
         double sourceOneConnection =
             TimeSmtpSource(messageLf, sink.Port(), coreCount, kFrom, "reader0@example.org", true);
         ListSenderResult listSender =
@@ -246,18 +264,26 @@ int main(int argc, char** argv) {
                     coreOne.seconds * 1000 / coreCount);
         std::printf("  smtp-source -s 1 -m %-5d           %8.3f ms/message\n", coreCount,
                     sourceSeconds * 1000 / coreCount);
-        std::printf("  smtp-source -s 1 -m %-5d -d        %8.3f ms/message  (one connection for all)\n", coreCount,
-                    sourceOneConnection * 1000 / coreCount);
-        std::printf("  SendList, %d lines                %8.3f ms/message  (RSS growth %.1f MB, %zu sent)\n", lines,
-                    listSender.msPerMessage, listSender.rssGrowth, listSender.sent);
+        std::printf("  smtp-source -s 1 -m %-5d -d        %8.3f ms/message  (one connection for all)\n",
+                    coreCount, sourceOneConnection * 1000 / coreCount);
+        if (withWindow)
+            std::printf("  main window, connection kept         %8.3f ms/message  (%.1f s in all)\n",
+                        windowOne.seconds * 1000 / lines, windowOne.seconds);
+        std::printf("  SendList, %d lines                %8.3f ms/message  (RSS growth %.1f MB, %zu sent)\n",
+                    lines, listSender.msPerMessage, listSender.rssGrowth, listSender.sent);
         std::printf("  SendList, one connection           %8.3f ms/message  (RSS growth %.1f MB, %zu sent)\n",
                     listSenderOne.msPerMessage, listSenderOne.rssGrowth, listSenderOne.sent);
         if (!withWindow) return 0;
         std::printf("  window: RSS at start %.1f MB, at end %.1f MB (growth %.1f MB)\n", window.rssStart,
                     window.rssEnd, window.rssEnd - window.rssStart);
-        std::printf("  window: event loop answered within p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu ticks)\n",
-                    Percentile(window.lateness, 0.5), Percentile(window.lateness, 0.99),
-                    Percentile(window.lateness, 1.0), window.lateness.size());
+        std::printf("  window, connection kept: RSS at start %.1f MB, at end %.1f MB (growth %.1f MB)\n",
+                    windowOne.rssStart, windowOne.rssEnd, windowOne.rssEnd - windowOne.rssStart);
+        std::printf(
+            "  window: event loop answered within p50 %.1f ms, p99 %.1f ms, max %.1f ms (%zu ticks)\n",
+            Percentile(window.lateness, 0.5), Percentile(window.lateness, 0.99),
+            Percentile(window.lateness, 1.0), window.lateness.size());
+        window.boxes += windowOne.boxes;
+        if (window.firstBox.isEmpty()) window.firstBox = windowOne.firstBox;
         if (window.boxes > 0)
             std::printf("  %d message boxes during the send; the first: %s\n", window.boxes,
                         qPrintable(window.firstBox));

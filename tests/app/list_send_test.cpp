@@ -141,6 +141,33 @@ private slots:
         QCOMPARE(journal[2].section('\t', 1, 3), QString("3\tsent\tchloe.durand@example.fr"));
     }
 
+    // A test letter: one recipient's own letter and subject go to another address.
+    void oneRecipientsLetterCanGoToAnotherAddress() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        LetterSender* sender = form.findChild<LetterSender*>();
+        ListToSend list = sender->ListRecipients(program.dir.filePath("db/friends.csv"));
+        QVERIFY(list.table);
+        QCOMPARE(list.recipients->Count(), size_t(3));
+        quillory::Recipient carla;
+        for (std::size_t number = 0; number < 3;) QVERIFY(list.recipients->Next(carla, number));
+        QCOMPARE(carla.address, std::string("carla@example.org"));
+        SendOrder order{
+            "kate@example.org", "For <!-- RecipientName -->", {}, {}, "127.0.0.1", server.Port(), {}, {}};
+        QSignalSpy finished(sender, &LetterSender::finished);
+        sender->SendRecipientLetterTo(order, carla, "kate@example.org");
+        QTRY_COMPARE_LONG(finished.count(), 1);
+        QVERIFY(program.messages.empty());
+        QCOMPARE(server.Received().size(), 1);
+        QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), QString("kate@example.org"));
+        QJsonObject message = Inspect(server.Message(0));
+        QCOMPARE(message["subject"].toString(), QString::fromUtf8("For Carla Jim\u00E9nez"));
+        QVERIFY2(message["html"].toString().contains("Calle Mayor 12"),
+                 qPrintable(message["html"].toString()));
+    }
+
     // "Keep the connection open" sends the list on one connection, without it each message
     // has its own; both settings outlive the program.
     void theConnectionIsKeptForAListWhenThePersonWantsIt() {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -12,7 +14,8 @@
 namespace quillory::mail {
 
 void PrintTo(const PicturePart& p, std::ostream* out) {
-    *out << "{" << p.storedPath << " | " << p.fileName << " | " << p.contentType << " | " << p.contentId << "}";
+    *out << "{" << p.storedPath << " | " << p.fileName << " | " << p.contentType << " | " << p.contentId
+         << "}";
 }
 
 namespace {
@@ -224,10 +227,34 @@ TEST_F(ComposeLetterMessageTest, WithoutACharsetTheLetterTellsItsOwn) {
     }
 }
 
+// The messages of one send share what was decided about each picture: a picture is read
+// and judged once however many letters name it, and a letter in memory needs no file.
+TEST_F(ComposeLetterMessageTest, ThePicturesOfASendAreJudgedOnceForAllItsLetters) {
+    std::string cake = dir.Write("cake.png", "PNG cake");
+    std::string notes = dir.Write("notes.png", "plain words");
+    std::string letter = "<img src=\"" + cake + " \"><img src=\"" + notes + " \">";
+    std::map<std::string, std::optional<std::string>> verdicts;
+    int judged = 0;
+    LetterMessageRequest request{
+        "a@b", "c@d", "", dir.Path("never-written.htm"), "utf-8", [] { return 123456u; }, {}};
+    request.pictures.decodesAsPicture = [&judged](std::string_view bytes) {
+        ++judged;
+        return bytes.starts_with("PNG");
+    };
+    request.pictures.verdicts = &verdicts;
+    for (int message = 0; message < 3; ++message) {
+        LetterMessage composed = ComposeLetterMessage(request, letter);
+        ASSERT_EQ(composed.pictures.size(), 1u);
+        EXPECT_EQ(composed.pictures[0].storedPath, cake);
+        EXPECT_EQ(composed.leftOut, (std::vector<LeftOutPicture>{{notes, "is not a picture"}}));
+    }
+    EXPECT_EQ(judged, 2);
+}
+
 TEST_F(ComposeLetterMessageTest, AMissingLetterFileRaisesFileReadError) {
     LetterMessageRequest request{"a@b", "c@d", "", dir.Path("temp0001.htm"), "utf-8", {}, {}};
     EXPECT_THROW(ComposeLetterMessage(request), FileReadError);
 }
 
-} // namespace
-} // namespace quillory::mail
+}  // namespace
+}  // namespace quillory::mail
