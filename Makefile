@@ -124,7 +124,7 @@ bench-deps:
 	$(call install_missing,$(BENCH_PACKAGES))
 
 # The list the main window sends in bench_list_send; a long one: BENCH_LIST_LINES=100000
-# (about 40 minutes while each message costs the window some 24 ms).
+# (about eight minutes: the window sends it twice, the core's list sender twice).
 BENCH_LIST_LINES ?= 500
 bench: bench-deps build
 	./build/bench/bench_assemble_letter --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
