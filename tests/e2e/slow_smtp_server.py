@@ -2,7 +2,8 @@
 """A loopback SMTP server for the end-to-end tests that takes its time over each
 message (and over its greeting), so the progress of a recipient list can be watched. Prints its port when
 ready; records each message as FOLDER/NNNN.eml; refuses an empty recipient. While it takes its time
-over a greeting, the file FOLDER/greeting exists: a client stopped then has sent nothing of its message."""
+over a greeting, the file FOLDER/greeting exists: a client stopped then has sent nothing of its message.
+Usage: slow_smtp_server.py FOLDER SECONDS [GREETING_SECONDS] (the greeting takes SECONDS unless given)."""
 import asyncio
 import os
 import socket
@@ -12,15 +13,16 @@ from aiosmtpd.controller import Controller
 
 
 class SlowRecorder:
-    def __init__(self, folder, seconds):
+    def __init__(self, folder, seconds, greeting_seconds):
         self.folder = folder
         self.seconds = seconds
+        self.greeting_seconds = greeting_seconds
         self.count = 0
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         marker = os.path.join(self.folder, "greeting")
         open(marker, "w").close()
-        await asyncio.sleep(self.seconds)
+        await asyncio.sleep(self.greeting_seconds)
         os.remove(marker)
         session.host_name = hostname
         return responses
@@ -49,8 +51,9 @@ def free_port():
 
 if __name__ == "__main__":
     folder, seconds = sys.argv[1], float(sys.argv[2])
+    greeting_seconds = float(sys.argv[3]) if len(sys.argv) > 3 else seconds
     port = free_port()
-    controller = Controller(SlowRecorder(folder, seconds), hostname="127.0.0.1", port=port)
+    controller = Controller(SlowRecorder(folder, seconds, greeting_seconds), hostname="127.0.0.1", port=port)
     controller.start()
     print(port, flush=True)
     try:

@@ -101,17 +101,18 @@ def kill_during_a_list_and_resume(folder):
     where the journal says it stopped, and every address gets its letter exactly once."""
     inbox = tempfile.mkdtemp(prefix="quillory-inbox-")
     server = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(__file__), "slow_smtp_server.py"),
-                               inbox, "0.3"], stdout=subprocess.PIPE, text=True)
+                               inbox, "0.1", "1.5"], stdout=subprocess.PIPE, text=True)
     port = server.stdout.readline().strip()
-    listing = os.path.join(tempfile.mkdtemp(prefix="quillory-list-"), "twelve.txt")
-    addresses = [f"reader{n}@example.org" for n in range(1, 13)]
+    listing = os.path.join(tempfile.mkdtemp(prefix="quillory-list-"), "eight.txt")
+    addresses = [f"reader{n}@example.org" for n in range(1, 9)]
     with open(listing, "w") as f:
         f.write("\n".join(addresses) + "\n")
     program = Program(folder, keep_settings=True)
     try:
         start_list_send(program, port, listing)
-        # Killed while the server greets the fourth connection or a later one: that
-        # message has not begun, so nothing can have arrived that the journal lacks.
+        # Killed while the server greets the fourth connection or a later one (a long
+        # greeting, a short message): that message has not begun, so nothing can have
+        # arrived that the journal lacks.
         wait_for(lambda: len(received_addresses(inbox)) >= 3 and os.path.exists(os.path.join(inbox, "greeting")),
                  "three messages sent and the next one begun")
         os.kill(program.process.pid, signal.SIGKILL)
