@@ -163,3 +163,9 @@ std::string LetterSnapshot::FillSubject(const std::string& subject, const Letter
     ValueSources sources(values, perRecipient, charset, LetterReader::Mail);
     return quillory::FillSubject(subject, substitutions, sources, charset);
 }
+
+std::unique_ptr<quillory::LetterSources> LetterSession::Sources(const LetterValues& values,
+                                                                LetterReader reader) const {
+    static const EntryTexts kNoRecipientTexts;
+    return std::make_unique<ValueSources>(values, kNoRecipientTexts, templateCharset_, reader);
+}

@@ -9,6 +9,7 @@
 #include <QString>
 #include <array>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -100,6 +101,9 @@ public:
                          const EntryTexts& perRecipient = {});
     // What Assemble reads, copied; empty before a template is loaded.
     LetterSnapshot Snapshot() const;
+    // Letter assembly's view of `values`, the way Assemble reads them; it refers to `values`,
+    // which must outlive it.
+    std::unique_ptr<quillory::LetterSources> Sources(const LetterValues& values, LetterReader reader) const;
 
 private:
     ProgramFolders folders_;
