@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,8 @@
 #include <QVBoxLayout>
 
 #include "app/letter_sender.h"
+#include "engine/file_io.h"
+#include "ui/text_codec.h"
 #include "app/password_store.h"
 #include "ui/file_chooser.h"
 #include "ui/file_dialogs.h"
@@ -51,6 +54,10 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     SendMailBtn->setObjectName("SendMailBtn");
     SendMailBtn->setAccessibleName("Send");
     SendMailBtn->setToolTip("Send the letter as an e-mail");
+    SendTestBtn = new QPushButton("Send a &test to me", this);
+    SendTestBtn->setObjectName("SendTestBtn");
+    SendTestBtn->setAccessibleName("Send a test to me");
+    SendTestBtn->setToolTip("Send the letter the first recipient of the list would get to your From: address");
 
     auto* sendLayout = new QGridLayout(send);
     sendLayout->addWidget(SingleAddress, 0, 0);  // the two actions side by side
@@ -63,7 +70,11 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     columns->addLayout(grid, 3);
     auto* right = new QVBoxLayout;
     right->addWidget(send);
-    right->addWidget(SendMailBtn, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(SendTestBtn);
+    buttons->addWidget(SendMailBtn);
+    right->addLayout(buttons);
     right->addStretch();
     columns->addLayout(right, 2);
     auto* layout = new QVBoxLayout(this);
@@ -75,8 +86,11 @@ void EmailPage::Attach(LetterSender& sender, const QString& listFolder) {
     sender_ = &sender;
     listFolder_ = listFolder;
     connect(SendMailBtn, &QPushButton::clicked, this, &EmailPage::SendMailBtnClick);
-    connect(&sender, &LetterSender::started, this, [this] { SendMailBtn->setEnabled(false); });
-    connect(&sender, &LetterSender::finished, this, [this] { SendMailBtn->setEnabled(true); });
+    connect(SendTestBtn, &QPushButton::clicked, this, &EmailPage::SendTestBtnClick);
+    for (QPushButton* button : {SendMailBtn, SendTestBtn}) {
+        connect(&sender, &LetterSender::started, button, [button] { button->setEnabled(false); });
+        connect(&sender, &LetterSender::finished, button, [button] { button->setEnabled(true); });
+    }
     // A choice by click, key or accessible Toggle action.
     connect(RadioGroup1, &QButtonGroup::idToggled, this, [this](int item, bool checked) {
         if (checked) RadioGroup1Click(item);
@@ -95,23 +109,53 @@ void EmailPage::RadioGroup1Click(int item) {
     RecipListEd->setEnabled(item != 0);
 }
 
-void EmailPage::SendMailBtnClick() {
-    if (sender_->Busy()) return;  // one send at a time
+std::optional<SendOrder> EmailPage::Order() {
     QString fromProblem = LetterSender::FromAddressProblem(FromEd->text());
     if (!fromProblem.isEmpty()) {
         MessageBoxes::ShowError(this, fromProblem);
-        return;
+        return std::nullopt;
     }
     SendOrder order{FromEd->text(), SubjectEd->text(), {}, {}, ServerEd->text(), PortEd->text(),
                     UserEd->text(), PassEd->text()};
-    if (RadioGroup1->checkedId() == 1) {
-        order.recipientList = RecipListEd->FileName();
-    } else {
+    if (RadioGroup1->checkedId() == 1) order.recipientList = RecipListEd->FileName();
+    return order;
+}
+
+void EmailPage::SendMailBtnClick() {
+    if (sender_->Busy()) return;  // one send at a time
+    std::optional<SendOrder> order = Order();
+    if (!order) return;
+    if (!order->recipientList) {
         // One address: what stands before a ";" of the first 199 characters.
         ToEd->setText(ToEd->text().left(199).section(';', 0, 0));
-        order.to = ToEd->text();
+        order->to = ToEd->text();
     }
-    sender_->Send(order);
+    sender_->Send(*order);
+}
+
+void EmailPage::SendTestBtnClick() {
+    if (sender_->Busy()) return;
+    std::optional<SendOrder> order = Order();
+    if (!order) return;
+    quillory::Recipient first;
+    if (order->recipientList) {
+        if (!quillory::FileExists(LocalPath(*order->recipientList))) {
+            MessageBoxes::ShowError(this, "You must select a valid recipient list.");
+            return;
+        }
+        try {
+            ListToSend list = sender_->ListRecipients(*order->recipientList);
+            std::size_t number = 0;
+            if (!list.recipients->Next(first, number)) {
+                MessageBoxes::ShowMessage(this, "The list has no recipients, so there is no letter to test.");
+                return;
+            }
+        } catch (const std::exception& error) {
+            MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
+            return;
+        }
+    }
+    sender_->SendRecipientLetterTo(*order, first, order->from);
 }
 
 QLineEdit* EmailPage::AddBox(QGridLayout* grid, int row, int column, int tag, const QString& name,

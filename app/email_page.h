@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "app/entry_page.h"
@@ -30,11 +31,18 @@ public:
     FileChooser* RecipListEd;
     QPushButton* RecipEdBtn;
     QPushButton* SendMailBtn;
+    // Sends the letter the first recipient of the list would get (or the letter of the
+    // boxes, without a list) to the From: address.
+    QPushButton* SendTestBtn;
     // Keeps the Password box's text in the desktop's secret store.
     MailPasswordStore* PasswordStore;
 
 private:
     void SendMailBtnClick();
+    void SendTestBtnClick();
+    // The order of the boxes as they stand; nothing when the From: address cannot be used
+    // (the person has been told).
+    std::optional<struct SendOrder> Order();
     void RadioGroup1Click(int item);
     QLineEdit* AddBox(class QGridLayout* grid, int row, int column, int tag, const QString& name,
                       const QString& caption);

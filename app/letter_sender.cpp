@@ -6,6 +6,7 @@
 #include "app/entry_page.h"
 #include "app/letter_session.h"
 #include "app/list_recipients.h"
+#include "app/list_send_check.h"
 #include "app/list_send_report.h"
 #include "app/list_send_report_window.h"
 #include "app/preferences_page.h"
@@ -98,8 +99,12 @@ QString LetterSender::FromAddressProblem(const QString& from) {
     return {};
 }
 
+std::vector<quillory::EntryCaption> LetterSender::Captions() const {
+    return EntryCaptionsOf(EntryPagesOf(window_));
+}
+
 ListToSend LetterSender::ListRecipients(const QString& listFile) const {
-    return OpenListToSend(listFile, session_, EntryCaptionsOf(EntryPagesOf(window_)));
+    return OpenListToSend(listFile, session_, Captions());
 }
 
 quillory::mail::SmtpServer LetterSender::Server(const SendOrder& order) const {
@@ -161,15 +166,11 @@ void LetterSender::Send(const SendOrder& order) {
     if (!settings) return;
     ListToSend list;
     try {
+        if (!ConfirmListSend(window_, FindListProblems(session_, values_(), path, Captions()))) return;
         list = ListRecipients(path);
     } catch (const std::exception& error) {
         MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
         return;
-    }
-    if (!list.columnFindings.empty()) {
-        QStringList findings;
-        for (const std::string& finding : list.columnFindings) findings << QString::fromStdString(finding);
-        MessageBoxes::ShowWarning(window_, findings.join('\n'));
     }
     const QString journalPath = ListSendReport::JournalPath(path);
     ListSendStart start = ChooseListSendStart(window_, *list.recipients, journalPath);

@@ -67,6 +67,7 @@ signals:
     void finished();
 
 private:
+    std::vector<quillory::EntryCaption> Captions() const;
     std::optional<quillory::mail::ListSendSettings> ListSettings();
     quillory::mail::SmtpServer Server(const SendOrder& order) const;
     bool Start(const SendOrder& order, ListToSend list, const QString& journalPath,

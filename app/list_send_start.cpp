@@ -41,7 +41,6 @@ ListToSend OpenListToSend(const QString& path, const LetterSession& session,
         quillory::DetectRecipientListFormat(beginning) != quillory::RecipientListFormat::AddressLines) {
         quillory::RecipientListContents contents = ReadListRecipients(path, session, captions);
         list.table = contents.table.has_value();
-        if (list.table) list.columnFindings = quillory::ColumnFindings(contents.columns);
         list.recipients =
             std::make_unique<quillory::mail::RecipientVectorSource>(std::move(contents.recipients));
     } else {

@@ -21,8 +21,6 @@ class QWidget;
 struct ListToSend {
     std::unique_ptr<quillory::mail::RecipientSource> recipients;
     bool table = false;
-    // For a table: what the person is told about its columns before the send.
-    std::vector<std::string> columnFindings;
 };
 
 // Throws FileReadError when the file cannot be read and RecipientListError for a table

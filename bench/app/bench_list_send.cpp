@@ -160,7 +160,8 @@ WindowResult SendThroughTheWindow(BenchWindow& program, const QString& list, int
                                   bool keepConnection) {
     QWidget& window = *program.form1;
     WindowResult result;
-    MessageBoxes::SetResponder([&](const QString&, const QString& text) {
+    MessageBoxes::SetResponder([&](const QString& caption, const QString& text) {
+        if (caption == "Check before sending") return QMessageBox::Yes;  // "Send anyway"
         if (result.boxes++ == 0) result.firstBox = text;
         return QMessageBox::Ok;
     });

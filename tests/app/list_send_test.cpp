@@ -109,11 +109,11 @@ private slots:
         UseList(form, list);
         QVERIFY(SendAndWait(form));
 
-        QCOMPARE(program.messages.size(), size_t(1));
-        QCOMPARE(program.messages[0].caption, QString("Warning"));
-        QVERIFY2(program.messages[0].text.contains("columns fill no entry box") &&
-                     program.messages[0].text.contains("Nickname"),
-                 qPrintable(program.messages[0].text));
+        QVERIFY(program.messages.empty());
+        QCOMPARE(program.checks.size(), size_t(1));
+        QVERIFY2(program.checks[0].text.contains("columns fill no entry box") &&
+                     program.checks[0].text.contains("Nickname"),
+                 qPrintable(program.checks[0].text));
         struct Expected {
             const char *address, *name, *town;
         } expected[] = {{"anna.berglund@example.org", "Anna Berglund", "Millbrook"},
@@ -141,31 +141,56 @@ private slots:
         QCOMPARE(journal[2].section('\t', 1, 3), QString("3\tsent\tchloe.durand@example.fr"));
     }
 
-    // A test letter: one recipient's own letter and subject go to another address.
-    void oneRecipientsLetterCanGoToAnotherAddress() {
+    // "Send a test to me": the first recipient's own letter and subject go to the From:
+    // address, and to nobody on the list.
+    void aTestLetterIsTheFirstRecipientsLetterSentToMe() {
         SmtpServer server({});
         ProgramFixture program;
         TForm1& form = *program.form1;
         form.LoadTemplate(program.Template("ENThankYou.htm"));
-        LetterSender* sender = form.findChild<LetterSender*>();
-        ListToSend list = sender->ListRecipients(program.dir.filePath("db/friends.csv"));
-        QVERIFY(list.table);
-        QCOMPARE(list.recipients->Count(), size_t(3));
-        quillory::Recipient carla;
-        for (std::size_t number = 0; number < 3;) QVERIFY(list.recipients->Next(carla, number));
-        QCOMPARE(carla.address, std::string("carla@example.org"));
-        SendOrder order{
-            "kate@example.org", "For <!-- RecipientName -->", {}, {}, "127.0.0.1", server.Port(), {}, {}};
-        QSignalSpy finished(sender, &LetterSender::finished);
-        sender->SendRecipientLetterTo(order, carla, "kate@example.org");
-        QTRY_COMPARE_LONG(finished.count(), 1);
+        FillEmailPage(form, server.Port());
+        Email(form)->SubjectEd->setText("For <!-- RecipientName -->");
+        UseList(form, program.dir.filePath("db/friends.csv"));
+        QPushButton* test = Email(form)->SendTestBtn;
+        QCOMPARE(test->accessibleName(), QString("Send a test to me"));
+        test->click();
+        QTRY_COMPARE_LONG(server.Received().size(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), kWaitMs);
         QVERIFY(program.messages.empty());
-        QCOMPARE(server.Received().size(), 1);
+        QVERIFY(program.checks.empty());
         QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), QString("kate@example.org"));
         QJsonObject message = Inspect(server.Message(0));
-        QCOMPARE(message["subject"].toString(), QString::fromUtf8("For Carla Jim\u00E9nez"));
-        QVERIFY2(message["html"].toString().contains("Calle Mayor 12"),
-                 qPrintable(message["html"].toString()));
+        QCOMPARE(message["subject"].toString(), QString("For Anna Miller"));
+        QVERIFY2(message["html"].toString().contains("Anna Miller"), qPrintable(message["html"].toString()));
+        QVERIFY(!QFile::exists(program.dir.filePath("db/friends.csv.journal")));
+    }
+
+    // Before a list goes, one dialog names what would go wrong; Cancel sends nothing and
+    // "Send anyway" sends.
+    void theCheckBeforeSendingNamesTheProblemsOfAList() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, server.Port());
+        UseList(form, WriteFile(program, "db/check.txt",
+                                "ann@example.org\r\n\r\nnot an address\r\nAnn@Example.org\r\n"));
+        program.checkAnswer = QMessageBox::Cancel;
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(program.checks.size(), size_t(1));
+        const QString text = program.checks[0].text;
+        QVERIFY2(text.contains("1 recipient has no address: line 2") &&
+                     text.contains("\"not an address\" (line 3)") &&
+                     text.contains("ann@example.org is listed 2 times (line 1 and line 4)"),
+                 qPrintable(text));
+        QCOMPARE(server.Received().size(), 0);
+        QVERIFY(!QFile::exists(program.dir.filePath("db/check.txt.journal")));
+
+        program.checkAnswer = QMessageBox::Yes;
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(program.checks.size(), size_t(2));
+        QVERIFY(server.Received().size() >= 2);
+        QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), QString("ann@example.org"));
     }
 
     // "Keep the connection open" sends the list on one connection, without it each message

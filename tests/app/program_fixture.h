@@ -123,6 +123,10 @@ public:
         if (!withSettings) QFile::remove(dir.filePath("qlr.ini"));
         MessageBoxes::SetDetailResponder(
             [this](const QString& caption, const QString& text, const QString& detail) {
+                if (caption == "Check before sending") {
+                    checks.push_back({caption, text, detail});
+                    return checkAnswer;
+                }
                 messages.push_back({caption, text, detail});
                 return answer;
             });
@@ -168,6 +172,10 @@ public:
     QTemporaryDir dir;
     std::vector<ShownMessage> messages;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
+    // The check before a list send is kept apart and answered "Send anyway" unless a test
+    // answers otherwise.
+    std::vector<ShownMessage> checks;
+    QMessageBox::StandardButton checkAnswer = QMessageBox::Yes;
     std::unique_ptr<ProgramWindows> windows;
     TForm1* form1 = nullptr;
     TForm3* form3 = nullptr;

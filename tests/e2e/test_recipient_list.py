@@ -34,6 +34,11 @@ def send_to_a_list(folder):
         program.set_text(program.find("text", "Recipient List"), listing)
         steps = EventLog("object:text-changed:insert")
         program.press_and_go_on(program.find("push button", "Send"))
+        # The blank line is named before anything goes; the person sends anyway.
+        check_box = program.find("alert", "Check before sending")
+        findings = pyatspi.findDescendant(check_box, lambda n: n.getRoleName() == "label").name
+        check("1 recipient has no address: line 3." in findings, findings)
+        program.press_and_go_on(program.find("push button", "Send anyway", within=check_box))
 
         progress = program.find("dialog", "Progress")
         overall = program.find("progress bar", "Overall progress", within=progress)
