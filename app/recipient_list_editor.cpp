@@ -5,14 +5,34 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "ui/file_dialogs.h"
-#include "ui/message_boxes.h"
-#include "ui/text_codec.h"
+#include "app/recipient_table_editor.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/recipient_list.h"
+#include "engine/recipient_table.h"
+#include "ui/file_dialogs.h"
+#include "ui/message_boxes.h"
+#include "ui/text_codec.h"
+
+namespace {
+
+bool SameTable(const quillory::RecipientTable& a, const quillory::RecipientTable& b) {
+    const quillory::TableLayout& x = a.layout;
+    const quillory::TableLayout& y = b.layout;
+    return a.header == b.header && a.rows == b.rows && a.addressColumn == b.addressColumn &&
+           x.format == y.format && x.charset == y.charset && x.byteOrderMark == y.byteOrderMark &&
+           x.lineEnd == y.lineEnd && x.quoteEveryField == y.quoteEveryField &&
+           x.finalLineEnd == y.finalLineEnd;
+}
+
+void ShowError(QWidget* parent, const quillory::EngineError& error) {
+    MessageBoxes::ShowMessage(parent, QString::fromUtf8(error.what()));
+}
+
+}  // namespace
 
 TForm4::TForm4(const QString& programDir, QWidget* parent) : QDialog(parent), programDir_(programDir) {
     setModal(false);
@@ -31,6 +51,10 @@ TForm4::TForm4(const QString& programDir, QWidget* parent) : QDialog(parent), pr
     Memo1->setAccessibleName("Recipients, one address a line");
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    TableEditor = new RecipientTableEditor(this);
+    views_ = new QStackedWidget(this);
+    views_->addWidget(Memo1);
+    views_->addWidget(TableEditor);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BitBtn3);
@@ -40,7 +64,7 @@ TForm4::TForm4(const QString& programDir, QWidget* parent) : QDialog(parent), pr
     buttons->addWidget(BitBtn2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(Memo1, 1);
+    layout->addWidget(views_, 1);
 
     connect(BitBtn1, &QPushButton::clicked, this, &TForm4::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm4::BitBtn2Click);
@@ -50,6 +74,11 @@ TForm4::TForm4(const QString& programDir, QWidget* parent) : QDialog(parent), pr
 void TForm4::LoadList(const QString& path) {
     auto bytes = quillory::ReadFileBytes(LocalPath(path));
     if (!bytes) throw quillory::FileReadError(path.toStdString());
+    if (quillory::DetectRecipientListFormat(*bytes) != quillory::RecipientListFormat::AddressLines) {
+        LoadTable(*bytes);
+        return;
+    }
+    views_->setCurrentWidget(Memo1);
     charset_ = quillory::DetectTextCharset(*bytes);
     QStringList lines;
     for (const auto& line : quillory::ReadRecipientList(*bytes)) lines << DecodeText(line, charset_);
@@ -60,7 +89,29 @@ void TForm4::LoadList(const QString& path) {
     Memo1->document()->setModified(false);
 }
 
+void TForm4::LoadTable(std::string_view bytes) {
+    quillory::RecipientTable table = quillory::ReadRecipientTable(bytes);
+    bool same = ShowsTable() && SameTable(table, TableEditor->Table());
+    views_->setCurrentWidget(TableEditor);
+    if (width() < 640) resize(640, height());
+    if (!same) TableEditor->SetTable(std::move(table));
+}
+
+bool TForm4::ShowsTable() const {
+    return views_->currentWidget() == TableEditor;
+}
+
+bool TForm4::IsModified() const {
+    return ShowsTable() ? TableEditor->IsModified() : Memo1->document()->isModified();
+}
+
 void TForm4::SaveList(const QString& path) const {
+    if (ShowsTable()) {
+        if (!quillory::WriteFileAtomically(LocalPath(path),
+                                           quillory::WriteRecipientTable(TableEditor->Table())))
+            throw quillory::FileCreateError(path.toStdString());
+        return;
+    }
     QString text = Memo1->toPlainText();
     text.replace('\n', "\r\n");
     if (!quillory::WriteFileAtomically(LocalPath(path), EncodeText(text, charset_, false)))
@@ -72,43 +123,52 @@ void TForm4::showEvent(QShowEvent* event) {
     if (!path.isEmpty() && QFileInfo(path).isFile()) {
         try {
             LoadList(path);
-        } catch (const quillory::FileError& error) {
-            MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
+        } catch (const quillory::EngineError& error) {
+            ShowError(this, error);
         }
     }
     QDialog::showEvent(event);
 }
 
 void TForm4::BitBtn1Click() {
-    QString file = FileDialogs::ChooseFileToOpen(this, "Load", DbFolder(), "Recipient List (*.rcl);;Text Files (*.txt)");
+    QString file = FileDialogs::ChooseFileToOpen(
+        this, "Load", DbFolder(), "Recipient List (*.rcl);;Text Files (*.txt);;CSV Files (*.csv)");
     if (file.isEmpty()) return;
     try {
         LoadList(file);
-    } catch (const quillory::FileError& error) {
-        MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
+    } catch (const quillory::EngineError& error) {
+        ShowError(this, error);
     }
 }
 
 bool TForm4::SaveWithDialog() {
-    QString file =
-        FileDialogs::ChooseFileToSave(this, "Save", DbFolder(), "Text Files (*.txt);;Recipient List (*.rcl)", "txt");
+    TableEditor->FinishEditing();
+    bool csv = ShowsTable() && TableEditor->Layout().format == quillory::RecipientListFormat::Csv;
+    QString file = csv ? FileDialogs::ChooseFileToSave(this, "Save", DbFolder(), "CSV Files (*.csv)", "csv")
+                       : FileDialogs::ChooseFileToSave(this, "Save", DbFolder(),
+                                                       "Text Files (*.txt);;Recipient List (*.rcl)", "txt");
     if (file.isEmpty()) return false;
     try {
         SaveList(file);
-    } catch (const quillory::FileError& error) {
-        MessageBoxes::ShowMessage(this, QString::fromUtf8(error.what()));
+    } catch (const quillory::EngineError& error) {
+        ShowError(this, error);
         return false;
     }
     return true;
 }
 
-void TForm4::BitBtn2Click() { SaveWithDialog(); }
+void TForm4::BitBtn2Click() {
+    SaveWithDialog();
+}
 
-void TForm4::BitBtn3Click() { close(); }
+void TForm4::BitBtn3Click() {
+    close();
+}
 
 void TForm4::closeEvent(QCloseEvent* event) {
-    if (!Memo1->document()->isModified() ||
-        !MessageBoxes::AskYesNo(this, "Recipient List", "Do you want to save this list?") || SaveWithDialog()) {
+    TableEditor->FinishEditing();
+    if (!IsModified() || !MessageBoxes::AskYesNo(this, "Recipient List", "Do you want to save this list?") ||
+        SaveWithDialog()) {
         event->accept();
         return;
     }

@@ -1,5 +1,6 @@
-// "Recipient List Editor": a plain text editor for recipient lists, one address a line,
-// with Load, Save and Close.
+// "Recipient List Editor" with Load, Save and Close: a plain text editor for lists of one
+// address a line, and a table for lists with columns (CSV or tab-separated), which are
+// saved back the way they were written.
 #pragma once
 
 #include <QDialog>
@@ -9,6 +10,8 @@
 
 class QPlainTextEdit;
 class QPushButton;
+class QStackedWidget;
+class RecipientTableEditor;
 
 class TForm4 : public QDialog {
     Q_OBJECT
@@ -17,13 +20,20 @@ public:
 
     // The Email page's recipient list path, loaded whenever the window is shown.
     void SetRecipientListPath(std::function<QString()> path) { recipientListPath_ = std::move(path); }
-    // Replaces the text by the file (FileReadError when unreadable); an identical text stays.
+    // Replaces the text or the table by the file; an identical list stays as it is. Throws
+    // FileReadError when unreadable and RecipientListError for a table that cannot be read,
+    // leaving the editor as it was.
     void LoadList(const QString& path);
-    // Writes the text, lines separated by CR LF (FileCreateError when unwritable).
+    // Writes the text, lines separated by CR LF, or the table in the way it was read
+    // (FileCreateError when unwritable; RecipientListError, before anything is written, for a
+    // cell the list's charset cannot store).
     void SaveList(const QString& path) const;
+    // Whether a list with columns is shown as a table rather than as text.
+    bool ShowsTable() const;
     QString DbFolder() const { return programDir_ + "/db/"; }
 
     QPlainTextEdit* Memo1;
+    RecipientTableEditor* TableEditor;
     QPushButton* BitBtn3;  // Close
     QPushButton* BitBtn1;  // Load
     QPushButton* BitBtn2;  // Save
@@ -41,6 +51,9 @@ protected:
 
 private:
     bool SaveWithDialog();
+    bool IsModified() const;
+    void LoadTable(std::string_view bytes);
+    QStackedWidget* views_;
     QString programDir_;
     quillory::Charset charset_ = quillory::Charset::Utf8;
     std::function<QString()> recipientListPath_;

@@ -1,10 +1,15 @@
 #include <QApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "app/recipient_list_editor.h"
+#include "app/recipient_table_editor.h"
+#include "engine/recipient_table.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 
@@ -13,6 +18,53 @@ namespace {
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+std::string Bytes(const QByteArray& bytes) {
+    return bytes.toStdString();
+}
+
+QByteArray Fixture(const QString& name) {
+    return ReadAll(QString(QUILLORY_RECIPIENT_LISTS) + "/" + name);
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Rows as readable lines, so that a failed comparison shows the row that differs.
+QStringList RowLines(const std::vector<std::vector<std::string>>& rows) {
+    QStringList lines;
+    for (const auto& row : rows) {
+        QStringList fields;
+        for (const std::string& field : row) fields << QString::fromStdString(field);
+        lines << fields.join(" | ");
+    }
+    return lines;
+}
+
+// Types the text key by key, letters beyond ASCII as a keyboard layout sends them.
+void TypeText(QWidget* widget, const QString& text) {
+    for (QChar letter : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(letter), {});
+}
+
+// Clicks the cell, opens its editor with F2, replaces its text by typing and commits it
+// with Return, as a person does.
+void TypeIntoCell(QTableWidget* grid, int row, int column, const QString& text) {
+    grid->scrollToItem(grid->item(row, column));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualItemRect(grid->item(row, column)).center());
+    QCOMPARE(grid->currentRow(), row);
+    QCOMPARE(grid->currentColumn(), column);
+    QTest::keyClick(grid, Qt::Key_F2);
+    QWidget* cellEditor = QApplication::focusWidget();
+    QVERIFY(cellEditor && cellEditor != grid);
+    QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+    TypeText(cellEditor, text);
+    QTest::keyClick(cellEditor, Qt::Key_Return);
+    QTRY_COMPARE(grid->item(row, column)->text(), text);
 }
 
 struct ListEditor {
@@ -30,15 +82,24 @@ struct ListEditor {
         FileDialogs::SetResponder({});
     }
 
+    // Shows the window on a copy of the fixture, chosen as the Email page's list.
+    void ShowList(const QString& fixture) {
+        chosenList = dir.filePath("db/" + fixture);
+        WriteFile(chosenList, Fixture(fixture));
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
+    QTableWidget* Grid() const { return form.TableEditor->Grid; }
+
     QTemporaryDir dir;
-    TForm4 form {dir.path()};
+    TForm4 form{dir.path()};
     QString chosenList;
     QString saveAs;
     QStringList questions;
     QMessageBox::StandardButton answer = QMessageBox::Yes;
 };
 
-} // namespace
+}  // namespace
 
 class RecipientListEditorTest : public QObject {
     Q_OBJECT
@@ -78,6 +139,141 @@ private slots:
         QTest::keyClick(&editor.form, Qt::Key_Escape);
         QVERIFY(!editor.form.isVisible());
         QCOMPARE(ReadAll(editor.saveAs), QByteArray("c@example.org"));
+    }
+
+    // Each list shows as a table and, unchanged, saves byte for byte as it came. Then a
+    // cell is typed into and rows are added, moved and removed by buttons and keys; the
+    // list saved on closing keeps its format, charset, byte-order mark and line ends.
+    void tableListsAreEditedAndSavedTheWayTheyCame_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("sameBytes");
+        for (const char* name : {"thunderbird.csv", "google.csv", "outlook.csv", "windows1252.csv",
+                                 "tab_separated.txt", "unicode_text.txt"})
+            QTest::newRow(name) << QString(name) << true;
+        // Fields quoted without need come back unquoted; the values and line breaks stay.
+        QTest::newRow("line_breaks.csv") << QString("line_breaks.csv") << false;
+    }
+    void tableListsAreEditedAndSavedTheWayTheyCame() {
+        QFETCH(QString, fixture);
+        QFETCH(bool, sameBytes);
+        ListEditor editor;
+        editor.ShowList(fixture);
+        QVERIFY(editor.form.ShowsTable());
+        QVERIFY(!editor.form.Memo1->isVisible());
+        std::string original = Bytes(Fixture(fixture));
+        quillory::RecipientTable table = quillory::ReadRecipientTable(original);
+        QTableWidget* grid = editor.Grid();
+        QCOMPARE(grid->rowCount(), int(table.rows.size()));
+        QCOMPARE(grid->horizontalHeaderItem(int(table.addressColumn))->text(),
+                 QString::fromStdString(table.header[table.addressColumn]));
+        QCOMPARE(grid->item(0, int(table.addressColumn))->text(),
+                 QString::fromStdString(table.rows[0][table.addressColumn]));
+
+        editor.saveAs = editor.dir.filePath("db/unchanged");
+        QTest::mouseClick(editor.form.BitBtn2, Qt::LeftButton);
+        quillory::RecipientTable unchanged = quillory::ReadRecipientTable(Bytes(ReadAll(editor.saveAs)));
+        if (sameBytes) QCOMPARE(Bytes(ReadAll(editor.saveAs)), original);
+        QCOMPARE(RowLines(unchanged.rows), RowLines(table.rows));
+        QVERIFY(editor.form.close());
+        QVERIFY(editor.questions.isEmpty());
+
+        editor.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+        int address = int(table.addressColumn);
+        int other = address == 0 ? 1 : 0;
+        TypeIntoCell(grid, 0, other, QString::fromUtf8("Zo\u00EB \"Zed\" \u00C6r\u00F8, Jr."));
+        table.rows[0][size_t(other)] = "Zo\u00EB \"Zed\" \u00C6r\u00F8, Jr.";
+        QTest::mouseClick(editor.form.TableEditor->AddRowBtn, Qt::LeftButton);  // below the first row
+        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(grid->currentColumn(), address);
+        QTest::keyClicks(grid, "n");  // starts editing the cell
+        QTest::keyClicks(QApplication::focusWidget(), "ew@example.org");
+        std::vector<std::string> added(table.header.size());
+        added[table.addressColumn] = "new@example.org";
+        // Still editing, the new row goes first and takes its typed address along.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(grid->currentRow(), 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(grid->item(1, 0)).center());
+        QTest::mouseClick(editor.form.TableEditor->MoveDownBtn,
+                          Qt::LeftButton);  // the edited row after the second
+        QCOMPARE(grid->currentRow(), 2);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(grid->item(1, 0)).center());
+        QTest::keyClick(grid, Qt::Key_Delete, Qt::ControlModifier);  // removes the second recipient
+        std::vector<std::vector<std::string>> rows = {added, table.rows[0]};
+        rows.insert(rows.end(), table.rows.begin() + 2, table.rows.end());
+        table.rows = rows;
+
+        editor.saveAs = editor.dir.filePath("db/edited");
+        QVERIFY(editor.form.close());
+        QCOMPARE(editor.questions, QStringList{"Recipient List: Do you want to save this list?"});
+        std::string saved = Bytes(ReadAll(editor.saveAs));
+        quillory::RecipientTable again = quillory::ReadRecipientTable(saved);
+        QCOMPARE(again.header, table.header);
+        QCOMPARE(RowLines(again.rows), RowLines(table.rows));
+        QCOMPARE(saved, quillory::WriteRecipientTable(table));
+        QCOMPARE(again.layout.format, table.layout.format);
+        QCOMPARE(again.layout.charset.Name(), table.layout.charset.Name());
+        QCOMPARE(again.layout.byteOrderMark, table.layout.byteOrderMark);
+        QCOMPARE(again.layout.lineEnd, table.layout.lineEnd);
+    }
+
+    void aCharacterTheListsCharsetLacksIsRefusedAndTheFileKept() {
+        ListEditor editor;
+        editor.ShowList("windows1252.csv");
+        // Alt+S saves while the cell is still being edited.
+        QTableWidget* grid = editor.Grid();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualItemRect(grid->item(1, 1)).center());
+        QTest::keyClick(grid, Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        TypeText(QApplication::focusWidget(), QString::fromUtf8("\u0141ukasz"));
+        editor.saveAs = editor.chosenList;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(editor.questions.size(), 1);
+        QVERIFY2(editor.questions[0].contains(
+                     QString::fromUtf8("Row 2, column \"Recipient\u2019s name\": \"\u0141ukasz\" "
+                                       "has characters that windows-1252 cannot store.")),
+                 qPrintable(editor.questions[0]));
+        QCOMPARE(ReadAll(editor.chosenList), Fixture("windows1252.csv"));
+
+        // Closing asks, the save is refused again and the window stays open with the edit.
+        QVERIFY(!editor.form.close());
+        QVERIFY(editor.form.isVisible());
+        QCOMPARE(editor.questions.size(), 3);
+        QCOMPARE(ReadAll(editor.chosenList), Fixture("windows1252.csv"));
+        QCOMPARE(editor.Grid()->item(1, 1)->text(), QString::fromUtf8("\u0141ukasz"));
+    }
+
+    void aTableThatCannotBeReadIsToldAndTheEditorKeepsItsText() {
+        ListEditor editor;
+        editor.form.show();
+        QTest::keyClicks(editor.form.Memo1, "c@example.org");
+        QString broken = editor.dir.filePath("db/broken.csv");
+        QByteArray brokenBytes("Email,Name\r\nd@example.org,\"Dora\r\n");
+        WriteFile(broken, brokenBytes);
+        FileDialogs::SetResponder([&](const QString&, const QString&) { return broken; });
+        QTest::mouseClick(editor.form.BitBtn1, Qt::LeftButton);
+        QCOMPARE(editor.questions,
+                 QStringList{QApplication::applicationDisplayName() +
+                             ": The quoted field that begins on line 2 of the recipient list "
+                             "never ends: its closing quote is missing."});
+        QVERIFY(!editor.form.ShowsTable());
+        QCOMPARE(editor.form.Memo1->toPlainText(), QString("c@example.org"));
+        QCOMPARE(ReadAll(broken), brokenBytes);
+
+        // A readable table replaces the text; a list of addresses brings the text back.
+        broken = editor.dir.filePath("db/tab_separated.txt");
+        WriteFile(broken, Fixture("tab_separated.txt"));
+        QTest::mouseClick(editor.form.BitBtn1, Qt::LeftButton);
+        QVERIFY(editor.form.ShowsTable());
+        QCOMPARE(editor.Grid()->item(1, 2)->text(), QString("Ash, Upper"));
+        broken = editor.dir.filePath("db/plain.txt");
+        WriteFile(broken, "e@example.org\n");
+        QTest::mouseClick(editor.form.BitBtn1, Qt::LeftButton);
+        QVERIFY(!editor.form.ShowsTable());
+        QCOMPARE(editor.form.Memo1->toPlainText(), QString("e@example.org\n"));
     }
 };
 

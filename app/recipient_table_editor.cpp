@@ -1,0 +1,173 @@
+#include "app/recipient_table_editor.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+// How many fields a row had in its file, kept on the row's first cell so that it moves
+// with the row.
+constexpr int kFieldCountRole = Qt::UserRole + 1;
+
+}  // namespace
+
+RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
+    setObjectName("RecipientTableEditor");
+    Grid = new QTableWidget(this);
+    Grid->setObjectName("RecipientGrid");
+    Grid->setAccessibleName("Recipients, one a row");
+    Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    Grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid->setWordWrap(false);
+    Grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    AddRowBtn = AddButton("&Add row", QKeySequence(Qt::CTRL | Qt::Key_Insert),
+                          "Adds an empty row below the current one");
+    RemoveRowBtn =
+        AddButton("Re&move row", QKeySequence(Qt::CTRL | Qt::Key_Delete), "Removes the current row");
+    MoveUpBtn = AddButton("Move &up", QKeySequence(Qt::ALT | Qt::Key_Up), "Moves the current row up");
+    MoveDownBtn = AddButton("Move &down", QKeySequence(Qt::ALT | Qt::Key_Down), "Moves the current row down");
+    AddRowBtn->setObjectName("AddRowBtn");
+    RemoveRowBtn->setObjectName("RemoveRowBtn");
+    MoveUpBtn->setObjectName("MoveUpBtn");
+    MoveDownBtn->setObjectName("MoveDownBtn");
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* button : {AddRowBtn, RemoveRowBtn, MoveUpBtn, MoveDownBtn}) buttons->addWidget(button);
+    buttons->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Grid, 1);
+    layout->addLayout(buttons);
+
+    connect(AddRowBtn, &QPushButton::clicked, this, &RecipientTableEditor::AddRowBtnClick);
+    connect(RemoveRowBtn, &QPushButton::clicked, this, &RecipientTableEditor::RemoveRowBtnClick);
+    connect(MoveUpBtn, &QPushButton::clicked, this, &RecipientTableEditor::MoveUpBtnClick);
+    connect(MoveDownBtn, &QPushButton::clicked, this, &RecipientTableEditor::MoveDownBtnClick);
+    connect(Grid, &QTableWidget::itemChanged, this, [this] { modified_ = true; });
+    connect(Grid, &QTableWidget::currentCellChanged, this, &RecipientTableEditor::UpdateButtons);
+    UpdateButtons();
+}
+
+// A button named by its caption, which also answers `key` anywhere in the editor.
+QPushButton* RecipientTableEditor::AddButton(const QString& caption, const QKeySequence& key,
+                                             const QString& what) {
+    auto* button = new QPushButton(caption, this);
+    button->setAutoDefault(false);
+    button->setAccessibleName(QString(caption).remove('&'));
+    button->setToolTip(what + " (" + key.toString(QKeySequence::NativeText) + ")");
+    button->setAccessibleDescription(button->toolTip());
+    auto* shortcut = new QShortcut(key, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, button, [button] {
+        if (button->isEnabled()) button->click();
+    });
+    return button;
+}
+
+void RecipientTableEditor::SetTable(quillory::RecipientTable table) {
+    table_ = std::move(table);
+    size_t columns = table_.header.size();
+    for (const auto& row : table_.rows) columns = std::max(columns, row.size());
+    QSignalBlocker quiet(Grid);
+    Grid->clear();
+    Grid->setColumnCount(static_cast<int>(columns));
+    Grid->setRowCount(static_cast<int>(table_.rows.size()));
+    QStringList titles;
+    for (size_t column = 0; column < columns; ++column)
+        titles << (column < table_.header.size() ? QString::fromStdString(table_.header[column]) : QString());
+    Grid->setHorizontalHeaderLabels(titles);
+    for (size_t row = 0; row < table_.rows.size(); ++row) FillRow(static_cast<int>(row), table_.rows[row]);
+    table_.rows.clear();
+    if (Grid->rowCount() > 0) Grid->setCurrentCell(0, static_cast<int>(table_.addressColumn));
+    Grid->resizeColumnsToContents();
+    modified_ = false;
+    UpdateButtons();
+}
+
+void RecipientTableEditor::FillRow(int row, const std::vector<std::string>& fields) {
+    for (int column = 0; column < Grid->columnCount(); ++column) {
+        auto index = static_cast<size_t>(column);
+        auto* item =
+            new QTableWidgetItem(index < fields.size() ? QString::fromStdString(fields[index]) : QString());
+        if (column == 0) item->setData(kFieldCountRole, static_cast<int>(fields.size()));
+        Grid->setItem(row, column, item);
+    }
+}
+
+quillory::RecipientTable RecipientTableEditor::Table() const {
+    quillory::RecipientTable table = table_;
+    for (int row = 0; row < Grid->rowCount(); ++row) {
+        std::vector<std::string> fields;
+        for (int column = 0; column < Grid->columnCount(); ++column)
+            fields.push_back(Grid->item(row, column)->text().toStdString());
+        auto kept = static_cast<size_t>(Grid->item(row, 0)->data(kFieldCountRole).toInt());
+        while (fields.size() > std::max<size_t>(kept, 1) && fields.back().empty()) fields.pop_back();
+        table.rows.push_back(std::move(fields));
+    }
+    return table;
+}
+
+void RecipientTableEditor::FinishEditing() {
+    // Leaving the current cell commits and closes its editor.
+    QModelIndex current = Grid->currentIndex();
+    Grid->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    Grid->selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+}
+
+void RecipientTableEditor::AddRowBtnClick() {
+    FinishEditing();
+    int row = Grid->currentRow() + 1;
+    if (row <= 0) row = Grid->rowCount();
+    {
+        QSignalBlocker quiet(Grid);
+        Grid->insertRow(row);
+        FillRow(row, std::vector<std::string>(table_.header.size()));
+    }
+    modified_ = true;
+    Grid->setCurrentCell(row, static_cast<int>(table_.addressColumn));
+    Grid->setFocus();
+}
+
+void RecipientTableEditor::RemoveRowBtnClick() {
+    FinishEditing();
+    int row = Grid->currentRow();
+    if (row < 0) return;
+    int column = Grid->currentColumn();
+    Grid->removeRow(row);
+    modified_ = true;
+    if (Grid->rowCount() > 0) Grid->setCurrentCell(std::min(row, Grid->rowCount() - 1), column);
+    UpdateButtons();
+    Grid->setFocus();
+}
+
+void RecipientTableEditor::MoveCurrentRow(int by) {
+    FinishEditing();
+    int row = Grid->currentRow();
+    int target = row + by;
+    if (row < 0 || target < 0 || target >= Grid->rowCount()) return;
+    int column = Grid->currentColumn();
+    {
+        QSignalBlocker quiet(Grid);
+        for (int c = 0; c < Grid->columnCount(); ++c) {
+            QTableWidgetItem* moving = Grid->takeItem(row, c);
+            Grid->setItem(row, c, Grid->takeItem(target, c));
+            Grid->setItem(target, c, moving);
+        }
+    }
+    modified_ = true;
+    Grid->setCurrentCell(target, column);
+    Grid->setFocus();
+}
+
+void RecipientTableEditor::UpdateButtons() {
+    int row = Grid->currentRow();
+    RemoveRowBtn->setEnabled(row >= 0);
+    MoveUpBtn->setEnabled(row > 0);
+    MoveDownBtn->setEnabled(row >= 0 && row + 1 < Grid->rowCount());
+}

@@ -1,0 +1,49 @@
+// A recipient list with columns shown as a table: the header row gives the column
+// titles, every further row is one recipient. Cells are edited in place; rows are added,
+// removed and moved by buttons and keys. The list keeps the way its file was written.
+#pragma once
+
+#include <QWidget>
+
+#include "engine/recipient_table.h"
+
+class QPushButton;
+class QTableWidget;
+
+class RecipientTableEditor : public QWidget {
+    Q_OBJECT
+public:
+    explicit RecipientTableEditor(QWidget* parent = nullptr);
+
+    // Shows the table; the changed mark clears.
+    void SetTable(quillory::RecipientTable table);
+    // The table as edited, in the layout it was read in. A row keeps the fields it had,
+    // and more when a cell beyond them was filled.
+    quillory::RecipientTable Table() const;
+    const quillory::TableLayout& Layout() const { return table_.layout; }
+    // Commits the text of a cell still being edited, as leaving the cell would.
+    void FinishEditing();
+    // Set by any edit of a cell and by adding, removing or moving a row.
+    bool IsModified() const { return modified_; }
+
+    QTableWidget* Grid;
+    QPushButton* AddRowBtn;     // Alt+A or Ctrl+Insert: a new row below the current one
+    QPushButton* RemoveRowBtn;  // Alt+M or Ctrl+Delete: removes the current row
+    QPushButton* MoveUpBtn;     // Alt+U or Alt+Up
+    QPushButton* MoveDownBtn;   // Alt+D or Alt+Down
+
+public slots:
+    void AddRowBtnClick();
+    void RemoveRowBtnClick();
+    void MoveUpBtnClick() { MoveCurrentRow(-1); }
+    void MoveDownBtnClick() { MoveCurrentRow(1); }
+
+private:
+    QPushButton* AddButton(const QString& caption, const QKeySequence& key, const QString& what);
+    void FillRow(int row, const std::vector<std::string>& fields);
+    void MoveCurrentRow(int by);
+    void UpdateButtons();
+
+    quillory::RecipientTable table_;  // the header, layout and address column of the list shown
+    bool modified_ = false;
+};
