@@ -275,6 +275,20 @@ private slots:
         QVERIFY(!editor.form.ShowsTable());
         QCOMPARE(editor.form.Memo1->toPlainText(), QString("e@example.org\n"));
     }
+
+    // The Email page's help describes the editor by the names its controls carry.
+    void theEmailHelpNamesTheEditorsButtons() {
+        ListEditor editor;
+        QString help = QString::fromUtf8(ReadAll(QUILLORY_SOURCE_DATA "/help/hlp4.htm"));
+        RecipientTableEditor* table = editor.form.TableEditor;
+        for (QPushButton* button :
+             {table->AddRowBtn, table->RemoveRowBtn, table->MoveUpBtn, table->MoveDownBtn})
+            QVERIFY2(help.contains("<td class=\"k\">" + button->accessibleName() + "</td>"),
+                     qPrintable(button->accessibleName()));
+        for (QPushButton* button : {editor.form.BitBtn1, editor.form.BitBtn2, editor.form.BitBtn3})
+            QVERIFY2(help.contains("<span class=\"ui\">" + button->text().remove('&') + "</span>"),
+                     qPrintable(button->text()));
+    }
 };
 
 int main(int argc, char** argv) {
