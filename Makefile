@@ -134,6 +134,7 @@ bench: bench-deps build
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_list_send --lines $(BENCH_LIST_LINES)
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_open_letter
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_recipient_preview
+	QT_QPA_PLATFORM=offscreen ./build/bench/app/bench_table_editor
 	./build/bench/mail/bench_send_letters --messages 500
 	./build/bench/mail/bench_cancel
 

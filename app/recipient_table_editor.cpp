@@ -24,7 +24,6 @@ RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
     Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setWordWrap(false);
-    Grid->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     AddRowBtn = AddButton("&Add row", QKeySequence(Qt::CTRL | Qt::Key_Insert),
                           "Adds an empty row below the current one");
@@ -76,6 +75,7 @@ void RecipientTableEditor::SetTable(quillory::RecipientTable table) {
     for (const auto& row : table_.rows) columns = std::max(columns, row.size());
     QSignalBlocker quiet(Grid);
     Grid->clear();
+    Grid->setRowCount(0);  // rows of an earlier list leave no heights behind
     Grid->setColumnCount(static_cast<int>(columns));
     Grid->setRowCount(static_cast<int>(table_.rows.size()));
     QStringList titles;
@@ -91,13 +91,20 @@ void RecipientTableEditor::SetTable(quillory::RecipientTable table) {
 }
 
 void RecipientTableEditor::FillRow(int row, const std::vector<std::string>& fields) {
+    qsizetype lines = 1;
     for (int column = 0; column < Grid->columnCount(); ++column) {
         auto index = static_cast<size_t>(column);
         auto* item =
             new QTableWidgetItem(index < fields.size() ? QString::fromStdString(fields[index]) : QString());
         if (column == 0) item->setData(kFieldCountRole, static_cast<int>(fields.size()));
+        lines = std::max(lines, item->text().count('\n') + 1);
         Grid->setItem(row, column, item);
     }
+    // A value of several lines shows them all. Counted rather than measured: measuring
+    // every cell would make a long list slow to open.
+    if (lines > 1)
+        Grid->setRowHeight(row, Grid->verticalHeader()->defaultSectionSize() +
+                                    static_cast<int>(lines - 1) * Grid->fontMetrics().lineSpacing());
 }
 
 quillory::RecipientTable RecipientTableEditor::Table() const {
@@ -159,6 +166,10 @@ void RecipientTableEditor::MoveCurrentRow(int by) {
             Grid->setItem(row, c, Grid->takeItem(target, c));
             Grid->setItem(target, c, moving);
         }
+        // A row's height goes with it.
+        int rowHeight = Grid->rowHeight(row);
+        Grid->setRowHeight(row, Grid->rowHeight(target));
+        Grid->setRowHeight(target, rowHeight);
     }
     modified_ = true;
     Grid->setCurrentCell(target, column);
