@@ -8,18 +8,6 @@
 #include "bench_window.h"
 #include "editor/letter_editor.h"
 
-namespace {
-
-template <class Step>
-double Milliseconds(Step&& step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return timer.nsecsElapsed() / 1e6;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     BrowserPane::RegisterScheme();
     QApplication app(argc, argv);

@@ -2,28 +2,16 @@
 // columns) until the table has painted, beside reading the same file into a table, and
 // saving it beside writing the table. Rows: the first argument (20,000 unless given).
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/recipient_list_editor.h"
 #include "app/recipient_table_editor.h"
+#include "bench_window.h"
 #include "engine/recipient_table.h"
 #include "ui/file_dialogs.h"
-#include "ui/message_boxes.h"
 
 namespace {
-
-template <class Step>
-double Milliseconds(Step&& step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return timer.nsecsElapsed() / 1e6;
-}
 
 const char kHeader[] =
     "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work Phone,Home "
@@ -35,6 +23,7 @@ const char kHeader[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+    BrowserPane::RegisterScheme();
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 20000;
     QTemporaryDir dir;

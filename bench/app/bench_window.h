@@ -69,3 +69,12 @@ inline double Percentile(std::vector<double> values, double share) {
     size_t index = static_cast<size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
     return values[std::min(index, values.size() - 1)];
 }
+
+// How long the step takes, in milliseconds.
+template <class Step>
+double Milliseconds(Step&& step) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
