@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -48,6 +49,7 @@ RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
     connect(RemoveRowBtn, &QPushButton::clicked, this, &RecipientTableEditor::RemoveRowBtnClick);
     connect(MoveUpBtn, &QPushButton::clicked, this, &RecipientTableEditor::MoveUpBtnClick);
     connect(MoveDownBtn, &QPushButton::clicked, this, &RecipientTableEditor::MoveDownBtnClick);
+    Grid->installEventFilter(this);
     connect(Grid, &QTableWidget::itemChanged, this, [this] { modified_ = true; });
     connect(Grid, &QTableWidget::currentCellChanged, this, &RecipientTableEditor::UpdateButtons);
     UpdateButtons();
@@ -118,6 +120,16 @@ quillory::RecipientTable RecipientTableEditor::Table() const {
         table.rows.push_back(std::move(fields));
     }
     return table;
+}
+
+bool RecipientTableEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != Grid || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!enter || key->modifiers() != Qt::NoModifier || !Grid->currentIndex().isValid())
+        return QWidget::eventFilter(watched, event);
+    Grid->edit(Grid->currentIndex());
+    return true;
 }
 
 void RecipientTableEditor::FinishEditing() {

@@ -50,7 +50,7 @@ void TypeText(QWidget* widget, const QString& text) {
     for (QChar letter : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(letter), {});
 }
 
-// Clicks the cell, opens its editor with F2, replaces its text by typing and commits it
+// Clicks the cell, opens its editor with Enter, replaces its text by typing and commits it
 // with Return, as a person does.
 void TypeIntoCell(QTableWidget* grid, int row, int column, const QString& text) {
     grid->scrollToItem(grid->item(row, column));
@@ -58,7 +58,7 @@ void TypeIntoCell(QTableWidget* grid, int row, int column, const QString& text) 
                       grid->visualItemRect(grid->item(row, column)).center());
     QCOMPARE(grid->currentRow(), row);
     QCOMPARE(grid->currentColumn(), column);
-    QTest::keyClick(grid, Qt::Key_F2);
+    QTest::keyClick(grid, Qt::Key_Return);
     QWidget* cellEditor = QApplication::focusWidget();
     QVERIFY(cellEditor && cellEditor != grid);
     QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
