@@ -28,6 +28,25 @@ bool SameTable(const quillory::RecipientTable& a, const quillory::RecipientTable
            x.finalLineEnd == y.finalLineEnd;
 }
 
+// The save dialog's filter and default suffix: a table is offered the names its format
+// goes by, a list of addresses those it always had.
+struct SaveChoice {
+    const char* filter;
+    const char* suffix;
+};
+
+SaveChoice SaveChoiceFor(quillory::RecipientListFormat format) {
+    switch (format) {
+        case quillory::RecipientListFormat::Csv:
+            return {"CSV Files (*.csv)", "csv"};
+        case quillory::RecipientListFormat::TabSeparated:
+            return {"Text Files (*.txt);;Tab-separated Files (*.tsv)", "txt"};
+        case quillory::RecipientListFormat::AddressLines:
+            break;
+    }
+    return {"Text Files (*.txt);;Recipient List (*.rcl)", "txt"};
+}
+
 void ShowError(QWidget* parent, const quillory::EngineError& error) {
     MessageBoxes::ShowMessage(parent, QString::fromUtf8(error.what()));
 }
@@ -132,7 +151,8 @@ void TForm4::showEvent(QShowEvent* event) {
 
 void TForm4::BitBtn1Click() {
     QString file = FileDialogs::ChooseFileToOpen(
-        this, "Load", DbFolder(), "Recipient List (*.rcl);;Text Files (*.txt);;CSV Files (*.csv)");
+        this, "Load", DbFolder(),
+        "Recipient List (*.rcl);;Text Files (*.txt);;CSV Files (*.csv);;Tab-separated Files (*.tsv)");
     if (file.isEmpty()) return;
     try {
         LoadList(file);
@@ -143,10 +163,9 @@ void TForm4::BitBtn1Click() {
 
 bool TForm4::SaveWithDialog() {
     TableEditor->FinishEditing();
-    bool csv = ShowsTable() && TableEditor->Layout().format == quillory::RecipientListFormat::Csv;
-    QString file = csv ? FileDialogs::ChooseFileToSave(this, "Save", DbFolder(), "CSV Files (*.csv)", "csv")
-                       : FileDialogs::ChooseFileToSave(this, "Save", DbFolder(),
-                                                       "Text Files (*.txt);;Recipient List (*.rcl)", "txt");
+    SaveChoice choice = SaveChoiceFor(ShowsTable() ? TableEditor->Layout().format
+                                                   : quillory::RecipientListFormat::AddressLines);
+    QString file = FileDialogs::ChooseFileToSave(this, "Save", DbFolder(), choice.filter, choice.suffix);
     if (file.isEmpty()) return false;
     try {
         SaveList(file);
