@@ -15,11 +15,29 @@ namespace {
 // with the row.
 constexpr int kFieldCountRole = Qt::UserRole + 1;
 
+// Enter on a cell starts editing it, and Enter that ends an edit stays in the table: neither
+// reaches the window's default button.
+class RecipientGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (!enter || event->modifiers() != Qt::NoModifier || !currentIndex().isValid()) {
+            QTableWidget::keyPressEvent(event);
+            return;
+        }
+        if (state() != EditingState) edit(currentIndex());
+        event->accept();
+    }
+};
+
 }  // namespace
 
 RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
     setObjectName("RecipientTableEditor");
-    Grid = new QTableWidget(this);
+    Grid = new RecipientGrid(this);
     Grid->setObjectName("RecipientGrid");
     Grid->setAccessibleName("Recipients, one a row");
     Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -49,7 +67,6 @@ RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
     connect(RemoveRowBtn, &QPushButton::clicked, this, &RecipientTableEditor::RemoveRowBtnClick);
     connect(MoveUpBtn, &QPushButton::clicked, this, &RecipientTableEditor::MoveUpBtnClick);
     connect(MoveDownBtn, &QPushButton::clicked, this, &RecipientTableEditor::MoveDownBtnClick);
-    Grid->installEventFilter(this);
     connect(Grid, &QTableWidget::itemChanged, this, [this] { modified_ = true; });
     connect(Grid, &QTableWidget::currentCellChanged, this, &RecipientTableEditor::UpdateButtons);
     UpdateButtons();
@@ -120,16 +137,6 @@ quillory::RecipientTable RecipientTableEditor::Table() const {
         table.rows.push_back(std::move(fields));
     }
     return table;
-}
-
-bool RecipientTableEditor::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != Grid || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (!enter || key->modifiers() != Qt::NoModifier || !Grid->currentIndex().isValid())
-        return QWidget::eventFilter(watched, event);
-    Grid->edit(Grid->currentIndex());
-    return true;
 }
 
 void RecipientTableEditor::FinishEditing() {

@@ -38,10 +38,6 @@ public slots:
     void MoveUpBtnClick() { MoveCurrentRow(-1); }
     void MoveDownBtnClick() { MoveCurrentRow(1); }
 
-protected:
-    // Enter on a cell starts editing it, rather than pressing the window's default button.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QPushButton* AddButton(const QString& caption, const QKeySequence& key, const QString& what);
     void FillRow(int row, const std::vector<std::string>& fields);
