@@ -33,13 +33,6 @@ bool WaitUntil(const std::function<bool()>& done) {
     return done();
 }
 
-double Milliseconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    return timer.nsecsElapsed() / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
