@@ -1,12 +1,17 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
+#include "app/email_page.h"
 #include "app/information_page.h"
+#include "app/preferences_page.h"
 #include "app/scrolling_notice.h"
 #include "program_fixture.h"
 
@@ -23,6 +28,23 @@ private slots:
         QCOMPARE(StatusPanel(form, 0)->text(), expected);
         QTRY_VERIFY_LONG(program.Evaluate("location.pathname").toString() == expected);
         QTRY_VERIFY_LONG(program.Evaluate("document.body ? document.body.innerText : ''").toString().contains("Port"));
+    }
+
+    // The help names the controls of its tab as the tab shows them.
+    void theHelpNamesTheControlsAsTheyAre() {
+        ProgramFixture program;
+        auto help = [](const QString& page) {
+            QFile file(QString(QUILLORY_SOURCE_DATA) + "/help/" + page);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        const QString email = help("hlp4.htm");
+        EmailPage* page = Find<EmailPage>(*program.form1);
+        for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
+                 page->SingleAddress, page->UseRecipientList, page->SendMailBtn, page->SendTestBtn})
+            QVERIFY2(email.contains("<span class=\"ui\">" + control->text().remove('&') + "</span>"),
+                     qPrintable(control->text()));
+        QCheckBox* keep = Find<PreferencesPage>(*program.form1)->CBKeepConnection;
+        QVERIFY(help("hlp5.htm").contains(keep->text().remove('&')));
     }
 
     void theInformationPageCarriesTheVersionAndPicture() {
