@@ -1,10 +1,10 @@
 #include "app/list_send_check.h"
 
 #include <QFileInfo>
-#include <QImage>
 #include <malloc.h>
 
 #include "app/list_recipients.h"
+#include "app/recipient_messages.h"
 #include "mail/send_check.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
@@ -24,11 +24,7 @@ std::vector<std::string> Check(const LetterSession& session, const LetterValues&
         .table = table ? &*contents.table : nullptr,
         .columns = table ? &contents.columns : nullptr,
         .templateFolder = LocalPath(QFileInfo(session.CurrentTemplate()).absolutePath()),
-        .decodesAsPicture =
-            [](std::string_view bytes) {
-                return !QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())))
-                            .isNull();
-            },
+        .decodesAsPicture = DecodesAsPicture,
     });
 }
 

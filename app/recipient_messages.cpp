@@ -9,11 +9,11 @@
 #include "mail/message_writer.h"
 #include "ui/text_codec.h"
 
-namespace {
-
 bool DecodesAsPicture(std::string_view bytes) {
     return !QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).isNull();
 }
+
+namespace {
 
 std::string Utf8(const QString& text) {
     return EncodeText(text, quillory::Charset::Utf8, false);

@@ -14,6 +14,9 @@
 #include "mail/letter_message.h"
 #include "mail/list_sender.h"
 
+// True when the bytes are a picture Qt can decode: what a message may carry inline.
+bool DecodesAsPicture(std::string_view bytes);
+
 class RecipientMessages {
 public:
     // `from` and `subject` as typed; with `fillSubject`, the subject's field directives
