@@ -59,10 +59,6 @@ QString ControlCharacterInRecipient(const QString& address) {
         .arg(shown);
 }
 
-std::string Utf8(const QString& text) {
-    return EncodeText(text, quillory::Charset::Utf8, false);
-}
-
 // The settings file, or an empty one when it cannot be read.
 quillory::ProfileDocument ReadSettings(const QString& file) {
     try {
@@ -104,7 +100,7 @@ std::vector<quillory::EntryCaption> LetterSender::Captions() const {
 }
 
 ListToSend LetterSender::ListRecipients(const QString& listFile) const {
-    return OpenListToSend(listFile, session_, Captions());
+    return ListToSendFrom(ReadListRecipients(listFile, session_, Captions()), listFile);
 }
 
 quillory::mail::SmtpServer LetterSender::Server(const SendOrder& order) const {
@@ -166,8 +162,9 @@ void LetterSender::Send(const SendOrder& order) {
     if (!settings) return;
     ListToSend list;
     try {
-        if (!ConfirmListSend(window_, FindListProblems(session_, values_(), path, Captions()))) return;
-        list = ListRecipients(path);
+        quillory::RecipientListContents contents = ReadListRecipients(path, session_, Captions());
+        if (!ConfirmListSend(window_, FindListProblems(session_, values_(), contents))) return;
+        list = ListToSendFrom(std::move(contents), path);
     } catch (const std::exception& error) {
         MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
         return;

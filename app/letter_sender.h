@@ -51,7 +51,7 @@ public:
     // Starts sending and returns; `finished` follows. Refused while a send runs.
     void Send(const SendOrder& order);
     // The recipients of a list file as a send reads them, with the captions of the
-    // window's entry boxes (throws as OpenListToSend does).
+    // window's entry boxes (throws as ReadListRecipients does).
     ListToSend ListRecipients(const QString& listFile) const;
     // Sends one recipient's letter (their values and subject) to `address` instead of
     // theirs, such as a test letter to oneself; as Send, `finished` follows.

@@ -1,18 +1,15 @@
 #include "app/list_send_check.h"
 
 #include <QFileInfo>
-#include <malloc.h>
 
-#include "app/list_recipients.h"
 #include "app/recipient_messages.h"
 #include "mail/send_check.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
 
-namespace {
-
-std::vector<std::string> Check(const LetterSession& session, const LetterValues& values,
-                               const quillory::RecipientListContents& contents) {
+std::vector<std::string> FindListProblems(const LetterSession& session, const LetterValues& values,
+                                          const quillory::RecipientListContents& contents) {
+    if (!session.WorkingTemplate()) return {};
     std::unique_ptr<quillory::LetterSources> boxes = session.Sources(values, LetterReader::Mail);
     const bool table = contents.table.has_value();
     return quillory::mail::CheckBeforeSending({
@@ -26,18 +23,6 @@ std::vector<std::string> Check(const LetterSession& session, const LetterValues&
         .templateFolder = LocalPath(QFileInfo(session.CurrentTemplate()).absolutePath()),
         .decodesAsPicture = DecodesAsPicture,
     });
-}
-
-}  // namespace
-
-std::vector<std::string> FindListProblems(const LetterSession& session, const LetterValues& values,
-                                          const QString& path,
-                                          const std::vector<quillory::EntryCaption>& captions) {
-    if (!session.WorkingTemplate()) return {};
-    std::vector<std::string> findings = Check(session, values, ReadListRecipients(path, session, captions));
-    // A long list's recipients were all in memory for a moment: give that memory back.
-    malloc_trim(0);
-    return findings;
 }
 
 bool ConfirmListSend(QWidget* window, const std::vector<std::string>& findings) {

@@ -10,16 +10,12 @@
 #include "app/letter_session.h"
 #include "engine/recipient_fields.h"
 
-#include <QString>
-
 class QWidget;
 
-// The findings for sending the letter made of `values` to the list file `path`, whose
-// columns are matched to the boxes by `captions`; empty when nothing would go wrong.
-// Throws as ReadListRecipients does.
+// The findings for sending the letter made of `values` to `contents`; empty when nothing
+// would go wrong.
 std::vector<std::string> FindListProblems(const LetterSession& session, const LetterValues& values,
-                                          const QString& path,
-                                          const std::vector<quillory::EntryCaption>& captions);
+                                          const quillory::RecipientListContents& contents);
 
 // True when there is nothing to tell, or when the person chose "Send anyway".
 bool ConfirmListSend(QWidget* window, const std::vector<std::string>& findings);

@@ -1,10 +1,7 @@
 #include "app/list_send_start.h"
 
-#include <fstream>
+#include <malloc.h>
 
-#include "app/list_recipients.h"
-#include "engine/errors.h"
-#include "engine/recipient_table.h"
 #include "mail/send_journal.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
@@ -12,40 +9,17 @@
 using quillory::mail::ListStart;
 using quillory::mail::SendOutcome;
 
-namespace {
-
-// Enough of the file to tell a table from an address list: its first lines, or the whole
-// file when it is written in UTF-16.
-std::string Beginning(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw quillory::FileReadError(path);
-    std::string bytes(64 * 1024, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(file.gcount()));
-    const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
-    if (!file.eof() && !utf16) {
-        std::size_t lineEnd = bytes.rfind('\n');
-        if (lineEnd != std::string::npos) bytes.resize(lineEnd + 1);
-    }
-    return bytes;
-}
-
-}  // namespace
-
-ListToSend OpenListToSend(const QString& path, const LetterSession& session,
-                          const std::vector<quillory::EntryCaption>& captions) {
-    const std::string local = LocalPath(path);
+ListToSend ListToSendFrom(quillory::RecipientListContents contents, const QString& path) {
     ListToSend list;
-    std::string beginning = Beginning(local);
-    if (beginning.starts_with("\xFF\xFE") || beginning.starts_with("\xFE\xFF") ||
-        quillory::DetectRecipientListFormat(beginning) != quillory::RecipientListFormat::AddressLines) {
-        quillory::RecipientListContents contents = ReadListRecipients(path, session, captions);
-        list.table = contents.table.has_value();
+    list.table = contents.table.has_value();
+    if (list.table) {
         list.recipients =
             std::make_unique<quillory::mail::RecipientVectorSource>(std::move(contents.recipients));
-    } else {
-        list.recipients = std::make_unique<quillory::mail::AddressLineSource>(local);
+        return list;
     }
+    contents = {};
+    malloc_trim(0);  // a long list's lines were all in memory for a moment: give that memory back
+    list.recipients = std::make_unique<quillory::mail::AddressLineSource>(LocalPath(path));
     return list;
 }
 

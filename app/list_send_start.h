@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "app/letter_session.h"
 #include "engine/recipient_fields.h"
 #include "mail/list_sender.h"
 #include "mail/recipient_source.h"
@@ -23,10 +22,9 @@ struct ListToSend {
     bool table = false;
 };
 
-// Throws FileReadError when the file cannot be read and RecipientListError for a table
-// that cannot be read as one.
-ListToSend OpenListToSend(const QString& path, const LetterSession& session,
-                          const std::vector<quillory::EntryCaption>& captions);
+// The list read from `path` as a send goes through it: a table's rows as read; an
+// address list's lines are let go and read again from the file as the send goes.
+ListToSend ListToSendFrom(quillory::RecipientListContents contents, const QString& path);
 
 struct ListSendStart {
     bool go = true;  // false: the person cancelled

@@ -13,14 +13,6 @@ bool DecodesAsPicture(std::string_view bytes) {
     return !QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).isNull();
 }
 
-namespace {
-
-std::string Utf8(const QString& text) {
-    return EncodeText(text, quillory::Charset::Utf8, false);
-}
-
-}  // namespace
-
 RecipientMessages::RecipientMessages(const LetterSession& session, LetterValues values, const QString& from,
                                      const QString& subject, bool fillSubject)
     : snapshot_(session.Snapshot()),

@@ -77,7 +77,7 @@ public:
         if (newlines > breaks_) breaks_ = newlines;
     }
 
-    std::string Finish() {
+    std::string TakeText() {
         while (!text_.empty() && (text_.back() == ' ' || text_.back() == '\n')) text_.pop_back();
         return text_.empty() ? text_ : text_ + '\n';
     }
@@ -178,7 +178,7 @@ std::string LetterPlainText(std::string_view html, std::string_view charset) {
     if (!doc) return {};
     TextWriter out;
     Walker(out).Children(reinterpret_cast<const xmlNode*>(doc.get()), false);
-    return out.Finish();
+    return out.TakeText();
 }
 
 }  // namespace quillory::mail

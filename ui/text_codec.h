@@ -13,6 +13,10 @@
 QString DecodeText(std::string_view bytes, quillory::Charset charset);
 // Text as bytes in `charset`; characters it lacks become HTML references when `forHtml`.
 std::string EncodeText(const QString& text, quillory::Charset charset, bool forHtml);
+// Text as UTF-8 bytes, as the mail core takes addresses, subjects and settings.
+inline std::string Utf8(const QString& text) {
+    return EncodeText(text, quillory::Charset::Utf8, false);
+}
 
 // A path of the file system as the engine takes it, and back.
 std::string LocalPath(const QString& path);
