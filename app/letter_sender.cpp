@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "app/entry_page.h"
 #include "app/letter_session.h"
 #include "app/list_recipients.h"
 #include "app/list_send_check.h"
@@ -68,16 +67,18 @@ quillory::ProfileDocument ReadSettings(const QString& file) {
     }
 }
 
-std::vector<EntryPage*> EntryPagesOf(QWidget* window) {
-    const QList<EntryPage*> pages = window->findChildren<EntryPage*>();
-    return {pages.begin(), pages.end()};
-}
-
 }  // namespace
 
 LetterSender::LetterSender(QWidget* window, LetterSession& session, TLoadDlg& progress,
-                           std::function<LetterValues()> values)
-    : QObject(window), window_(window), session_(session), progress_(progress), values_(std::move(values)) {
+                           const PreferencesPage& preferences, std::function<LetterValues()> values,
+                           std::function<std::vector<quillory::EntryCaption>()> captions)
+    : QObject(window),
+      window_(window),
+      session_(session),
+      progress_(progress),
+      preferences_(preferences),
+      values_(std::move(values)),
+      captions_(std::move(captions)) {
     progressTimer_.setInterval(kProgressIntervalMs);
     connect(&progressTimer_, &QTimer::timeout, this, &LetterSender::ShowProgress);
 }
@@ -95,12 +96,8 @@ QString LetterSender::FromAddressProblem(const QString& from) {
     return {};
 }
 
-std::vector<quillory::EntryCaption> LetterSender::Captions() const {
-    return EntryCaptionsOf(EntryPagesOf(window_));
-}
-
 ListToSend LetterSender::ListRecipients(const QString& listFile) const {
-    return ListToSendFrom(ReadListRecipients(listFile, session_, Captions()), listFile);
+    return ListToSendFrom(ReadListRecipients(listFile, session_, captions_()), listFile);
 }
 
 quillory::mail::SmtpServer LetterSender::Server(const SendOrder& order) const {
@@ -117,20 +114,17 @@ quillory::mail::SmtpServer LetterSender::Server(const SendOrder& order) const {
 // setting cannot be used (the person has been told).
 std::optional<quillory::mail::ListSendSettings> LetterSender::ListSettings() {
     quillory::mail::ListSendSettings settings;
-    if (auto* preferences = window_->findChild<PreferencesPage*>()) {
-        settings.keepConnection = preferences->CBKeepConnection->isChecked();
-        std::optional<int> limit =
-            quillory::mail::SendPacing::ParseLimit(preferences->PacingEd->text().toStdString());
-        if (!limit) {
-            MessageBoxes::ShowError(window_,
-                                    QString("\"%1\" cannot be used as the number of messages a minute on the "
-                                            "Preferences page: type a whole number of 1 or more, or leave "
-                                            "it empty for no limit. Nothing was sent.")
-                                        .arg(preferences->PacingEd->text()));
-            return std::nullopt;
-        }
-        settings.messagesPerMinute = *limit;
+    settings.keepConnection = preferences_.CBKeepConnection->isChecked();
+    const QString pacing = preferences_.PacingEd->text();
+    std::optional<int> limit = quillory::mail::SendPacing::ParseLimit(pacing.toStdString());
+    if (!limit) {
+        MessageBoxes::ShowError(window_, QString("\"%1\" cannot be used as the number of messages a minute on the "
+                                                 "Preferences page: type a whole number of 1 or more, or leave "
+                                                 "it empty for no limit. Nothing was sent.")
+                                             .arg(pacing));
+        return std::nullopt;
     }
+    settings.messagesPerMinute = *limit;
     // The pause before a temporary refusal is tried again: [SMTP time limits] Retry pause=seconds.
     const int pause = ReadSettings(session_.SettingsFile()).ReadInteger("SMTP time limits", "Retry pause", 0);
     if (pause >= 1) settings.retry.pause = std::chrono::seconds(pause);
@@ -162,7 +156,7 @@ void LetterSender::Send(const SendOrder& order) {
     if (!settings) return;
     ListToSend list;
     try {
-        quillory::RecipientListContents contents = ReadListRecipients(path, session_, Captions());
+        quillory::RecipientListContents contents = ReadListRecipients(path, session_, captions_());
         if (!ConfirmListSend(window_, FindListProblems(session_, values_(), contents))) return;
         list = ListToSendFrom(std::move(contents), path);
     } catch (const std::exception& error) {

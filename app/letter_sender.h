@@ -21,6 +21,7 @@
 
 class LetterSession;
 class ListSendReport;
+class PreferencesPage;
 class QWidget;
 class RecipientMessages;
 class SendJob;
@@ -40,8 +41,11 @@ struct SendOrder {
 class LetterSender : public QObject {
     Q_OBJECT
 public:
-    LetterSender(QWidget* window, LetterSession& session, TLoadDlg& progress,
-                 std::function<LetterValues()> values);
+    // `values` and `captions` give the entry boxes' texts and captions as they stand;
+    // `preferences` holds the settings of a list send.
+    LetterSender(QWidget* window, LetterSession& session, TLoadDlg& progress, const PreferencesPage& preferences,
+                 std::function<LetterValues()> values,
+                 std::function<std::vector<quillory::EntryCaption>()> captions);
     ~LetterSender() override;
 
     // Why a From: text cannot be sent from; empty when it can.
@@ -67,7 +71,6 @@ signals:
     void finished();
 
 private:
-    std::vector<quillory::EntryCaption> Captions() const;
     std::optional<quillory::mail::ListSendSettings> ListSettings();
     quillory::mail::SmtpServer Server(const SendOrder& order) const;
     bool Start(const SendOrder& order, ListToSend list, const QString& journalPath,
@@ -82,7 +85,9 @@ private:
     QWidget* window_;
     LetterSession& session_;
     TLoadDlg& progress_;
+    const PreferencesPage& preferences_;
     std::function<LetterValues()> values_;
+    std::function<std::vector<quillory::EntryCaption>()> captions_;
     SendJob* job_ = nullptr;
     bool quiet_ = false;
     bool list_ = false;

@@ -22,6 +22,7 @@
 #include "app/information_page.h"
 #include "app/letter_printing.h"
 #include "app/letter_sender.h"
+#include "app/list_recipients.h"
 #include "app/main_toolbars.h"
 #include "app/preferences_page.h"
 #include "app/progress_dialog.h"
@@ -163,7 +164,9 @@ void TForm1::AttachWindows(TForm3* diagnostics, TLoadDlg* progress, QWidget* rec
     Form4 = recipientEditor;
     Form10 = letterEditor;
     Form3->ShowSession(session_);
-    sender_ = new LetterSender(this, session_, *LoadDlg, [this] { return CurrentValues(); });
+    sender_ = new LetterSender(
+        this, session_, *LoadDlg, *PreferencesTab, [this] { return CurrentValues(); },
+        [this] { return EntryCaptionsOf({EntryPages.begin(), EntryPages.end()}); });
     EmailTab->Attach(*sender_, session_.ProgramDir() + "/db");
     connect(LoadDlg, &TLoadDlg::cancelRequested, sender_, [this] { sender_->Cancel(); });
     // A close asked for during a send happens once the send has stopped.
