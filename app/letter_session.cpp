@@ -21,8 +21,7 @@ public:
         : values_(values), perRecipient_(perRecipient), charset_(charset), reader_(reader) {}
 
     std::optional<std::string> EntryText(int page, int entryTag) const override {
-        const std::vector<int> tags = quillory::EntryTagsOfPage(page);
-        if (std::find(tags.begin(), tags.end(), entryTag) == tags.end()) return std::nullopt;
+        if (quillory::PageOfEntryTag(entryTag) != page) return std::nullopt;
         auto own = perRecipient_.find(entryTag);
         if (own != perRecipient_.end()) return EncodeText(own->second, charset_, true);
         auto entry = values_.entries.find(entryTag);

@@ -19,15 +19,6 @@
 
 namespace {
 
-bool SameTable(const quillory::RecipientTable& a, const quillory::RecipientTable& b) {
-    const quillory::TableLayout& x = a.layout;
-    const quillory::TableLayout& y = b.layout;
-    return a.header == b.header && a.rows == b.rows && a.addressColumn == b.addressColumn &&
-           x.format == y.format && x.charset == y.charset && x.byteOrderMark == y.byteOrderMark &&
-           x.lineEnd == y.lineEnd && x.quoteEveryField == y.quoteEveryField &&
-           x.finalLineEnd == y.finalLineEnd;
-}
-
 // The save dialog's filter and default suffix: a table is offered the names its format
 // goes by, a list of addresses those it always had.
 struct SaveChoice {
@@ -110,7 +101,7 @@ void TForm4::LoadList(const QString& path) {
 
 void TForm4::LoadTable(std::string_view bytes) {
     quillory::RecipientTable table = quillory::ReadRecipientTable(bytes);
-    bool same = ShowsTable() && SameTable(table, TableEditor->Table());
+    bool same = ShowsTable() && table == TableEditor->Table();
     views_->setCurrentWidget(TableEditor);
     if (width() < 640) resize(640, height());
     if (!same) TableEditor->SetTable(std::move(table));

@@ -24,7 +24,6 @@ RecipientMessages::RecipientMessages(const LetterSession& session, LetterValues 
     for (const LetterPicture& picture : values_.pictures)
         if (picture.chosenByPerson) pictures_.chosenFiles.push_back(LocalPath(picture.path));
     pictures_.decodesAsPicture = DecodesAsPicture;
-    pictures_.verdicts = &verdicts_;
 }
 
 quillory::mail::LetterMessage RecipientMessages::Compose(const quillory::Recipient& recipient) {

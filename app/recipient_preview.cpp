@@ -83,7 +83,6 @@ RecipientPreview* RecipientPreview::ForEmailPage(const LetterSession& session, E
             return EntryCaptionsOf({pages.begin(), pages.end()});
         });
     connect(email.RadioGroup1, &QButtonGroup::idToggled, bar, &RecipientPreview::ListMayHaveChanged);
-    connect(email.RecipListEd, &FileChooser::changed, bar, &RecipientPreview::ListMayHaveChanged);
     connect(email.RecipListEd->Edit(), &QLineEdit::textChanged, bar, &RecipientPreview::ListMayHaveChanged);
     // The page takes the file chosen in its dialog after this signal, without a signal of its own.
     connect(email.RecipListEd, &FileChooser::browseRequested, bar, &RecipientPreview::ListMayHaveChanged,

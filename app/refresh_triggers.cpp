@@ -23,18 +23,18 @@ void RefreshTriggers::Watch(QLineEdit* box) {
 }
 
 bool RefreshTriggers::eventFilter(QObject* watched, QEvent* event) {
-    const std::optional<int> page = quillory::PageOfEntryTag(watched->property("tag").toInt());
+    auto page = [watched] { return quillory::PageOfEntryTag(watched->property("tag").toInt()); };
     switch (event->type()) {
         case QEvent::FocusOut: {
             // Edit1Exit: leaving a box of the first two pages refreshes whatever the policy.
             auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (page && *page <= 1 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            if (const std::optional<int> on = page(); on && *on <= 1 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
                 QTimer::singleShot(0, &refresh_, &QAction::trigger);
             break;
         }
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (page == 0 && !key->isAutoRepeat()) KeyReleased(key->key());
+            if (!key->isAutoRepeat() && page() == 0) KeyReleased(key->key());
             break;
         }
         case QEvent::KeyPress: {

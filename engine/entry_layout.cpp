@@ -3,17 +3,17 @@
 namespace quillory {
 
 std::vector<int> EntryTagsOfPage(int page) {
-    int count = page == 0 || page == 1 ? 12 : page == 2 ? 3 : 0;
     std::vector<int> tags;
-    for (int i = 1; i <= count; ++i) tags.push_back(EntryTagOfLabel((page + 1) * 100 + i));
+    for (int i = 1; i <= EntryCountOfPage(page); ++i) tags.push_back(EntryTagOfLabel((page + 1) * 100 + i));
     return tags;
 }
 
 std::optional<int> PageOfEntryTag(int entryTag) {
-    const int page = LabelTagOfEntry(entryTag) / 100 - 1;
-    const int number = LabelTagOfEntry(entryTag) % 100;
+    const int label = LabelTagOfEntry(entryTag);
+    const int page = label / 100 - 1;
+    const int number = label % 100;
     if (page < 0 || page >= kEntryPageCount) return std::nullopt;
-    if (number < 1 || number > static_cast<int>(EntryTagsOfPage(page).size())) return std::nullopt;
+    if (number < 1 || number > EntryCountOfPage(page)) return std::nullopt;
     return page;
 }
 

@@ -20,6 +20,10 @@ constexpr int EntryTagOfLabel(int labelTag) {
 constexpr int LabelTagOfEntry(int entryTag) {
     return entryTag - kEntryTagOffset;
 }
+// How many entry boxes a page holds: 12 on pages 0 and 1, 3 on page 2, none elsewhere.
+constexpr int EntryCountOfPage(int page) {
+    return page == 0 || page == 1 ? 12 : page == 2 ? 3 : 0;
+}
 // The entry page a box's tag stands on; nothing for a tag of no entry box.
 std::optional<int> PageOfEntryTag(int entryTag);
 

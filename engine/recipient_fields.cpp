@@ -13,19 +13,11 @@ namespace quillory {
 
 namespace {
 
-bool IsEntryTag(int tag) {
-    for (int page = 0; page < kEntryPageCount; ++page) {
-        auto tags = EntryTagsOfPage(page);
-        if (std::find(tags.begin(), tags.end(), tag) != tags.end()) return true;
-    }
-    return false;
-}
-
 // The entry tag that a label number in decimal names, if it names a box.
 std::optional<int> EntryTagOfLabel(std::string_view label) {
     int number = 0;
-    if (!ParseDecimal(label, number) || !IsEntryTag(number + kEntryTagOffset)) return std::nullopt;
-    return number + kEntryTagOffset;
+    if (!ParseDecimal(label, number) || !PageOfEntryTag(quillory::EntryTagOfLabel(number))) return std::nullopt;
+    return quillory::EntryTagOfLabel(number);
 }
 
 // How a header or caption is compared: folded letter case, no surrounding blanks, and a
@@ -43,7 +35,7 @@ std::string MatchKey(std::string_view utf8) {
 std::optional<int> BoxOfHeader(const std::string& key, const std::vector<EntryCaption>& captions,
                                const SubstitutionList& substitutions, const Charset& companionCharset) {
     int tag = 0;
-    if (ParseDecimal(key, tag) && IsEntryTag(tag)) return tag;
+    if (ParseDecimal(key, tag) && PageOfEntryTag(tag)) return tag;
     for (const EntryCaption& box : captions)
         if (!Contains(box.caption, "HIDE") && MatchKey(box.caption) == key) return box.tag;
     for (size_t line = 0; line < substitutions.LineCount(); ++line) {

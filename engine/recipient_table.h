@@ -24,6 +24,8 @@ struct TableLayout {
     std::string lineEnd = "\r\n";
     bool quoteEveryField = false;  // as the Outlook export writes
     bool finalLineEnd = true;
+
+    bool operator==(const TableLayout&) const = default;
 };
 
 struct RecipientTable {
@@ -31,6 +33,8 @@ struct RecipientTable {
     std::vector<std::string> header;             // UTF-8
     std::vector<std::vector<std::string>> rows;  // UTF-8; a row keeps the fields it had
     size_t addressColumn = 0;
+
+    bool operator==(const RecipientTable&) const = default;
 
     // The cell, or the empty text when the row is shorter.
     const std::string& Cell(size_t row, size_t column) const;

@@ -182,7 +182,7 @@ ListSendSummary SendList(RecipientSource& list, const std::string& journalPath, 
         try {
             JournalState after = JournalState::FromFile(journalPath);
             summary.sentInAll = after.SentCount();
-            summary.failedInAll = after.Failures().size();
+            summary.failedInAll = after.FailedCount();
         } catch (const std::exception&) {
             // A journal that cannot be read back counts nothing beyond this send.
         }

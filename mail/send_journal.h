@@ -85,6 +85,8 @@ public:
     // The last line of the list that the journal names; 0 for an empty journal.
     std::size_t HighestLine() const { return outcomes_.size(); }
     std::size_t SentCount() const { return sent_; }
+    // How many lines Failures() gives.
+    std::size_t FailedCount() const { return failed_.size(); }
     // Lines whose latest entry is a refusal or a failure, in list order.
     std::vector<JournalEntry> Failures() const;
     // The first line of the list that was never tried while all lines before it were:
