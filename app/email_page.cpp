@@ -97,8 +97,8 @@ void EmailPage::Attach(LetterSender& sender, const QString& listFolder) {
     });
     connect(RecipListEd, &FileChooser::browseRequested, this, [this] {
         QString chosen = FileDialogs::ChooseFileToOpen(this, "Choose a recipient list", listFolder_,
-                                                       "Recipient Lists (*.txt *.csv *.tsv);;Text Files (*.txt);;CSV Files (*.csv);;"
-                                                       "Tab-separated Files (*.tsv);;All Files (*)");
+                                                       "Recipient Lists (*.txt *.csv *.tsv *.vcf);;Text Files (*.txt);;CSV Files (*.csv);;"
+                                                       "Tab-separated Files (*.tsv);;Contact files (*.vcf);;All Files (*)");
         if (!chosen.isEmpty()) RecipListEd->ShowPath(chosen);
     });
     RadioGroup1Click(0);

@@ -6,6 +6,7 @@
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/recipient_table.h"
+#include "engine/vcard_reader.h"
 #include "ui/text_codec.h"
 
 std::vector<quillory::EntryCaption> EntryCaptionsOf(const std::vector<EntryPage*>& pages) {
@@ -19,6 +20,7 @@ quillory::RecipientListContents ReadListRecipients(const QString& path, const Le
                                                    const std::vector<quillory::EntryCaption>& captions) {
     auto bytes = quillory::ReadFileBytes(LocalPath(path));
     if (!bytes) throw quillory::FileReadError(path.toStdString());
+    quillory::CheckContactFileName(path.toStdString(), *bytes);
     const SubstitutionModel& substitutions = session.Substitutions();
     quillory::RecipientListContents contents = quillory::ReadRecipientListContents(
         *bytes, captions, substitutions.List(), substitutions.FileCharset());

@@ -13,6 +13,7 @@
 #include "engine/file_io.h"
 #include "engine/recipient_list.h"
 #include "engine/recipient_table.h"
+#include "engine/vcard_reader.h"
 #include "ui/file_dialogs.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
@@ -33,6 +34,7 @@ SaveChoice SaveChoiceFor(quillory::RecipientListFormat format) {
         case quillory::RecipientListFormat::TabSeparated:
             return {"Text Files (*.txt);;Tab-separated Files (*.tsv)", "txt"};
         case quillory::RecipientListFormat::AddressLines:
+        case quillory::RecipientListFormat::VCard:  // never saved from here
             break;
     }
     return {"Text Files (*.txt);;Recipient List (*.rcl)", "txt"};
@@ -84,6 +86,7 @@ TForm4::TForm4(const QString& programDir, QWidget* parent) : QDialog(parent), pr
 void TForm4::LoadList(const QString& path) {
     auto bytes = quillory::ReadFileBytes(LocalPath(path));
     if (!bytes) throw quillory::FileReadError(path.toStdString());
+    quillory::CheckContactFileName(path.toStdString(), *bytes);
     if (quillory::DetectRecipientListFormat(*bytes) != quillory::RecipientListFormat::AddressLines) {
         LoadTable(*bytes);
         return;
@@ -143,7 +146,8 @@ void TForm4::showEvent(QShowEvent* event) {
 void TForm4::BitBtn1Click() {
     QString file = FileDialogs::ChooseFileToOpen(
         this, "Load", DbFolder(),
-        "Recipient List (*.rcl);;Text Files (*.txt);;CSV Files (*.csv);;Tab-separated Files (*.tsv)");
+        "Recipient List (*.rcl);;Text Files (*.txt);;CSV Files (*.csv);;Tab-separated Files (*.tsv);;"
+        "Contact files (*.vcf)");
     if (file.isEmpty()) return;
     try {
         LoadList(file);
@@ -154,6 +158,12 @@ void TForm4::BitBtn1Click() {
 
 bool TForm4::SaveWithDialog() {
     TableEditor->FinishEditing();
+    if (ShowsTable() && TableEditor->IsReadOnly()) {
+        MessageBoxes::ShowMessage(this, "This is a contact file (.vcf): it is shown here to look at and is not "
+                                        "saved from here. Change the contacts in your address book and export "
+                                        "them again.");
+        return false;
+    }
     SaveChoice choice = SaveChoiceFor(ShowsTable() ? TableEditor->Layout().format
                                                    : quillory::RecipientListFormat::AddressLines);
     QString file = FileDialogs::ChooseFileToSave(this, "Save", DbFolder(), choice.filter, choice.suffix);

@@ -116,6 +116,7 @@ void RecipientTableEditor::FillRow(int row, const std::vector<std::string>& fiel
         auto* item =
             new QTableWidgetItem(index < fields.size() ? QString::fromStdString(fields[index]) : QString());
         if (column == 0) item->setData(kFieldCountRole, static_cast<int>(fields.size()));
+        if (IsReadOnly()) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         lines = std::max(lines, item->text().count('\n') + 1);
         Grid->setItem(row, column, item);
     }
@@ -196,7 +197,8 @@ void RecipientTableEditor::MoveCurrentRow(int by) {
 }
 
 void RecipientTableEditor::UpdateButtons() {
-    int row = Grid->currentRow();
+    int row = IsReadOnly() ? -1 : Grid->currentRow();
+    AddRowBtn->setEnabled(!IsReadOnly());
     RemoveRowBtn->setEnabled(row >= 0);
     MoveUpBtn->setEnabled(row > 0);
     MoveDownBtn->setEnabled(row >= 0 && row + 1 < Grid->rowCount());

@@ -25,6 +25,8 @@ public:
     void FinishEditing();
     // Set by any edit of a cell and by adding, removing or moving a row.
     bool IsModified() const { return modified_; }
+    // A contact file (.vcf) is shown to look at: its cells and rows cannot be changed.
+    bool IsReadOnly() const { return table_.layout.format == quillory::RecipientListFormat::VCard; }
 
     QTableWidget* Grid;
     QPushButton* AddRowBtn;     // Alt+A or Ctrl+Insert: a new row below the current one

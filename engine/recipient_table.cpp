@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/text_util.h"
+#include "engine/vcard_reader.h"
 
 namespace quillory {
 
@@ -216,6 +217,7 @@ bool IsAddressHeader(std::string_view header) {
 }
 
 RecipientListFormat DetectRecipientListFormat(std::string_view bytes) {
+    if (IsVCard(bytes)) return RecipientListFormat::VCard;
     DecodedList list = Decode(bytes);
     std::string_view firstLine = FirstLine(list.text);
     RecipientListFormat format = TableFormatOf(firstLine);
@@ -228,6 +230,7 @@ RecipientListFormat DetectRecipientListFormat(std::string_view bytes) {
 }
 
 RecipientTable ReadRecipientTable(std::string_view bytes) {
+    if (IsVCard(bytes)) return ReadVCardTable(bytes);
     RecipientTable table;
     TableLayout& layout = table.layout;
     DecodedList list = Decode(bytes);
@@ -257,6 +260,10 @@ RecipientTable ReadRecipientTable(std::string_view bytes) {
 }
 
 std::string WriteRecipientTable(const RecipientTable& table) {
+    if (table.layout.format == RecipientListFormat::VCard)
+        throw RecipientListError(
+            "A contact file (.vcf) is not saved from here: change the contacts in your address book and "
+            "export them again.");
     std::string out;
     AppendRecord(out, table.header, table, 0);
     for (size_t row = 0; row < table.rows.size(); ++row) {

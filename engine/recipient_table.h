@@ -14,7 +14,8 @@
 
 namespace quillory {
 
-enum class RecipientListFormat { AddressLines, Csv, TabSeparated };
+// VCard: a contact file (engine/vcard_reader.h), read as a table but never written as one.
+enum class RecipientListFormat { AddressLines, Csv, TabSeparated, VCard };
 
 // How a table file was written, so that saving it writes it the same way.
 struct TableLayout {
@@ -54,20 +55,20 @@ public:
 // "E-mail Address".
 bool IsAddressHeader(std::string_view header);
 
-// A table when the first line, split at tabs (if it has one) or as CSV, names an address
+// VCard for a contact file (IsVCard). A table when the first line, split at tabs (if it has one) or as CSV, names an address
 // column; also when it has several fields of which none looks like an address (a table
 // whose address column has an unknown name, which ReadRecipientTable refuses). Anything
 // else is a one-address-a-line list.
 RecipientListFormat DetectRecipientListFormat(std::string_view bytes);
 
-// Reads a table; throws RecipientListError naming the line for a quoted field that does
+// Reads a table, or a contact file as ReadVCardTable does; throws RecipientListError naming the line for a quoted field that does
 // not end, a stray quote, or a header without an address column. UTF-8 (with or without
 // byte-order mark), UTF-16 with byte-order mark, or, when the bytes are not UTF-8,
 // Windows-1252.
 RecipientTable ReadRecipientTable(std::string_view bytes);
 
 // The table in its layout. Throws RecipientListError naming the cell when a text has a
-// character that the layout's charset cannot store.
+// character that the layout's charset cannot store, and for a contact file's table.
 std::string WriteRecipientTable(const RecipientTable& table);
 
 }  // namespace quillory
