@@ -1,7 +1,5 @@
 #include "app/list_send_check.h"
 
-#include <QFileInfo>
-
 #include "app/recipient_messages.h"
 #include "mail/send_check.h"
 #include "ui/message_boxes.h"
@@ -20,8 +18,7 @@ std::vector<std::string> FindListProblems(const LetterSession& session, const Le
         .templateCharset = session.TemplateCharset(),
         .table = table ? &*contents.table : nullptr,
         .columns = table ? &contents.columns : nullptr,
-        .templateFolder = LocalPath(QFileInfo(session.CurrentTemplate()).absolutePath()),
-        .decodesAsPicture = DecodesAsPicture,
+        .pictures = PicturePolicyOf(session, values),
     });
 }
 

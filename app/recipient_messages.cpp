@@ -13,6 +13,15 @@ bool DecodesAsPicture(std::string_view bytes) {
     return !QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).isNull();
 }
 
+quillory::mail::PicturePolicy PicturePolicyOf(const LetterSession& session, const LetterValues& values) {
+    quillory::mail::PicturePolicy policy;
+    policy.templateFolder = LocalPath(QFileInfo(session.CurrentTemplate()).absolutePath());
+    for (const LetterPicture& picture : values.pictures)
+        if (picture.chosenByPerson) policy.chosenFiles.push_back(LocalPath(picture.path));
+    policy.decodesAsPicture = DecodesAsPicture;
+    return policy;
+}
+
 RecipientMessages::RecipientMessages(const LetterSession& session, LetterValues values, const QString& from,
                                      const QString& subject, bool fillSubject)
     : snapshot_(session.Snapshot()),
@@ -20,10 +29,7 @@ RecipientMessages::RecipientMessages(const LetterSession& session, LetterValues 
       from_(Utf8(from)),
       subject_(Utf8(subject)),
       fillSubject_(fillSubject) {
-    pictures_.templateFolder = LocalPath(QFileInfo(session.CurrentTemplate()).absolutePath());
-    for (const LetterPicture& picture : values_.pictures)
-        if (picture.chosenByPerson) pictures_.chosenFiles.push_back(LocalPath(picture.path));
-    pictures_.decodesAsPicture = DecodesAsPicture;
+    pictures_ = PicturePolicyOf(session, values_);
 }
 
 quillory::mail::LetterMessage RecipientMessages::Compose(const quillory::Recipient& recipient) {

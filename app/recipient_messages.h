@@ -17,6 +17,10 @@
 // True when the bytes are a picture Qt can decode: what a message may carry inline.
 bool DecodesAsPicture(std::string_view bytes);
 
+// Which pictures the letters made of `values` may send: those of the template's folder
+// and those the person chose.
+quillory::mail::PicturePolicy PicturePolicyOf(const LetterSession& session, const LetterValues& values);
+
 class RecipientMessages {
 public:
     // `from` and `subject` as typed; with `fillSubject`, the subject's field directives

@@ -1,7 +1,5 @@
 #include "mail/letter_message.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "engine/file_io.h"
 #include "engine/text_util.h"
 #include "mail/letter_text.h"
+#include "mail/picture_files.h"
 #include "mail/picture_tags.h"
 
 namespace quillory::mail {
@@ -56,31 +55,47 @@ std::optional<std::string> RealPath(const std::string& path) {
     return std::string(resolved);
 }
 
-// Why a picture file must not travel, or nothing when it may. A file that cannot be
-// found or read is not judged here: writing the message reports it.
-std::optional<std::string> JudgePicture(const std::string& path, const PicturePolicy& policy) {
+} // namespace
+
+std::optional<std::string> PictureFilePath(std::string_view value, Charset charset,
+                                           const std::string& templateFolder) {
+    std::optional<std::string> path = LocalPicturePath(value, charset);
+    if (path && !path->starts_with('/') && !templateFolder.empty())
+        *path = templateFolder + (templateFolder.ends_with('/') ? "" : "/") + *path;
+    return path;
+}
+
+PictureVerdict JudgePictureFile(const std::string& path, const PicturePolicy& policy) {
+    using Outcome = PictureVerdict::Outcome;
     bool chosen =
         std::find(policy.chosenFiles.begin(), policy.chosenFiles.end(), path) != policy.chosenFiles.end();
     if (!chosen && !policy.templateFolder.empty()) {
         std::optional<std::string> file = RealPath(path);
-        if (!file) return std::nullopt;
         std::optional<std::string> folder = RealPath(policy.templateFolder);
-        if (!folder || !file->starts_with(*folder + (folder->ends_with('/') ? "" : "/")))
-            return "lies outside the template's folder";
+        if (file && (!folder || !file->starts_with(*folder + (folder->ends_with('/') ? "" : "/"))))
+            return {Outcome::LeftOut, "lies outside the template's folder"};
     }
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) return "is not a picture";
-    if (policy.decodesAsPicture) {
-        auto bytes = ReadFileBytes(path);
-        if (bytes && !policy.decodesAsPicture(*bytes)) return "is not a picture";
-    }
-    return std::nullopt;
+    PictureFileRead read = ReadPictureFile(path);
+    if (read.problem == kCannotBeRead) return {Outcome::LetterNotSent, read.problem};
+    if (!read.problem.empty()) return {Outcome::LeftOut, read.problem};
+    if (policy.decodesAsPicture && !policy.decodesAsPicture(read.bytes))
+        return {Outcome::LeftOut, "is not a picture"};
+    return {};
 }
 
+namespace {
+
+// Why the picture is left out of the message, or nothing when it goes (or when it cannot
+// be read: writing the message then refuses the letter, naming it).
 std::optional<std::string> ReasonToLeaveOut(const std::string& path, const PicturePolicy& policy) {
-    if (!policy.verdicts) return JudgePicture(path, policy);
+    auto judge = [&] {
+        PictureVerdict verdict = JudgePictureFile(path, policy);
+        return verdict.outcome == PictureVerdict::Outcome::LeftOut ? std::optional<std::string>(verdict.reason)
+                                                                   : std::nullopt;
+    };
+    if (!policy.verdicts) return judge();
     auto known = policy.verdicts->find(path);
-    if (known == policy.verdicts->end()) known = policy.verdicts->emplace(path, JudgePicture(path, policy)).first;
+    if (known == policy.verdicts->end()) known = policy.verdicts->emplace(path, judge()).first;
     return known->second;
 }
 
@@ -95,10 +110,8 @@ public:
     // when no earlier picture of the message has that file name; an empty value for a
     // picture left out; the value itself when it names no local file.
     std::string Link(std::string_view value, Charset charset) {
-        std::optional<std::string> path = LocalPicturePath(value, charset);
+        std::optional<std::string> path = PictureFilePath(value, charset, policy_.templateFolder);
         if (!path) return std::string(value);
-        if (!path->starts_with('/') && !policy_.templateFolder.empty())
-            *path = policy_.templateFolder + (policy_.templateFolder.ends_with('/') ? "" : "/") + *path;
         std::string_view name = FileNameOf(*path);
         if (const PicturePart* known = FindByFileName(name)) return "cid:" + known->contentId;
         if (IsLeftOut(*path)) return {};

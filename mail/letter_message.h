@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/charset.h"
+
 namespace quillory::mail {
 
 // Which picture files a letter may send. A template or letter can name any file; only
@@ -68,6 +70,28 @@ struct LetterMessage {
     std::string plainText;               // UTF-8, LF line ends
     std::vector<LeftOutPicture> leftOut;  // their sources are emptied in the HTML
 };
+
+// The file a picture tag's src value names, as the send reads it: a relative name lies
+// in the template's folder. Nothing for a value that names no local file.
+std::optional<std::string> PictureFilePath(std::string_view value, Charset charset,
+                                           const std::string& templateFolder);
+
+// What becomes of a picture file a letter names: the one judgement that the check
+// before a send reports and the send acts on. Only a regular file is ever read, and only
+// up to the largest picture a letter sends.
+struct PictureVerdict {
+    enum class Outcome {
+        Sent,
+        LeftOut,        // the letter goes without it
+        LetterNotSent,  // it cannot be read: the letter naming it is not sent
+    };
+    Outcome outcome = Outcome::Sent;
+    // Why not, as the end of a sentence beginning with the path: "lies outside the
+    // template's folder", "is not a file but a device or a pipe", "is larger than 15 MB",
+    // "is not a picture", "cannot be read".
+    std::string reason;
+};
+PictureVerdict JudgePictureFile(const std::string& path, const PicturePolicy& policy);
 
 // Reads the letter file back (FileReadError when it cannot) and finds its pictures.
 LetterMessage ComposeLetterMessage(const LetterMessageRequest& request);

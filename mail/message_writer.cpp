@@ -8,6 +8,7 @@
 #include "engine/text_util.h"
 #include "mail/gmime_support.h"
 #include "mail/mail_address.h"
+#include "mail/picture_files.h"
 #include "mail/send_error.h"
 
 namespace quillory::mail {
@@ -128,11 +129,12 @@ std::string NameParameter(std::string_view fileName) {
 }
 
 GObjectPtr<GMimeObject> PicturePartOf(const PicturePart& picture) {
-    auto bytes = ReadFileBytes(picture.storedPath);
-    if (!bytes)
-        throw SendError(SendError::Kind::Picture,
-                        "The picture \"" + picture.storedPath + "\" could not be read, so the letter was not sent.");
-    auto part = ContentPart(picture.contentType + "; " + NameParameter(picture.fileName), *bytes,
+    // Read as the judgement before was: the file may have changed since.
+    PictureFileRead read = ReadPictureFile(picture.storedPath);
+    if (!read.problem.empty())
+        throw SendError(SendError::Kind::Picture, "The picture \"" + picture.storedPath + "\" " + read.problem +
+                                                      ", so the letter was not sent.");
+    auto part = ContentPart(picture.contentType + "; " + NameParameter(picture.fileName), read.bytes,
                             GMIME_CONTENT_ENCODING_BASE64);
     g_mime_object_set_disposition(part.get(), GMIME_DISPOSITION_INLINE);
     SetWrittenValue(part.get(), "Content-Disposition", "inline; " + Parameter("filename", picture.fileName));

@@ -1,13 +1,14 @@
 #include "mail/send_check.h"
 
 #include <map>
-#include <set>
+#include <unordered_map>
 
 #include "engine/assemble.h"
 #include "engine/entry_layout.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/text_util.h"
+#include "mail/letter_message.h"
 #include "mail/mail_address.h"
 #include "mail/picture_tags.h"
 
@@ -94,6 +95,62 @@ void CheckEmptyFields(const SendCheckRequest& request, std::vector<std::string>&
     }
 }
 
+// A picture file the letters name, where it is named, and why it would not travel.
+struct NamedPicture {
+    PictureVerdict verdict;
+    std::vector<std::string> places;  // the recipients whose own values name it
+    bool inEveryLetter = false;       // named by the template, a box or the letter body
+};
+
+class PictureJudge {
+public:
+    explicit PictureJudge(const SendCheckRequest& request) : request_(request) {}
+
+    // Each picture a letter (or a recipient's own value) names, judged once however often named.
+    void Look(std::string_view html, Charset charset, const std::string* place) {
+        for (const PictureSource& source : FindPictureSources(html)) {
+            auto path = PictureFilePath(html.substr(source.start, source.length), charset,
+                                        request_.pictures.templateFolder);
+            if (!path) continue;
+            auto [known, added] = pictures_.try_emplace(*path);
+            if (added) {
+                known->second.verdict = JudgePictureFile(*path, request_.pictures);
+                order_.push_back(*path);
+            }
+            if (!place) known->second.inEveryLetter = true;
+            else if (known->second.places.empty() || known->second.places.back() != *place)
+                known->second.places.push_back(*place);
+        }
+    }
+
+    void Tell(std::vector<std::string>& findings) const {
+        for (const std::string& path : order_) {
+            const NamedPicture& picture = pictures_.at(path);
+            const PictureVerdict& verdict = picture.verdict;
+            if (verdict.outcome == PictureVerdict::Outcome::Sent) continue;
+            std::string sentence = (verdict.reason == "is not a picture" ? "The file " : "The picture ") + path;
+            const bool every = picture.inEveryLetter || picture.places.empty();
+            if (!every) sentence += " (named by " + JoinNames(picture.places, kNamedAtMost) + ")";
+            sentence += " " + verdict.reason + ": ";
+            const bool one = !every && picture.places.size() == 1;
+            if (verdict.outcome == PictureVerdict::Outcome::LeftOut)
+                sentence += every ? "the letters would go without it." : one ? "that letter would go without it."
+                                                                             : "those letters would go without it.";
+            else
+                sentence += every ? "no letter would be sent." : one ? "that letter would not be sent."
+                                                                     : "those letters would not be sent.";
+            findings.push_back(std::move(sentence));
+        }
+    }
+
+private:
+    const SendCheckRequest& request_;
+    std::unordered_map<std::string, NamedPicture> pictures_;
+    std::vector<std::string> order_;
+};
+
+// The pictures of the first recipient's letter (those of the template, the boxes and the
+// letter body), and any that another recipient's own values name.
 void CheckPictures(const SendCheckRequest& request, std::vector<std::string>& findings) {
     std::string letter;
     try {
@@ -106,20 +163,12 @@ void CheckPictures(const SendCheckRequest& request, std::vector<std::string>& fi
         findings.push_back(std::string("The letter cannot be assembled: ") + error.what());
         return;
     }
-    std::set<std::string> seen;
-    for (const PictureSource& source : FindPictureSources(letter)) {
-        auto path = LocalPicturePath(std::string_view(letter).substr(source.start, source.length),
-                                     request.templateCharset);
-        if (!path) continue;
-        if (!path->starts_with('/') && !request.templateFolder.empty())
-            *path = request.templateFolder + (request.templateFolder.ends_with('/') ? "" : "/") + *path;
-        if (!seen.insert(*path).second) continue;
-        std::optional<std::string> bytes = ReadFileBytes(*path);
-        if (!bytes)
-            findings.push_back("The picture " + *path + " cannot be read: the letters would go without it.");
-        else if (request.decodesAsPicture && !request.decodesAsPicture(*bytes))
-            findings.push_back("The file " + *path + " is not a picture: the letters would go without it.");
-    }
+    PictureJudge judge(request);
+    judge.Look(letter, request.templateCharset, nullptr);
+    for (const Recipient& recipient : request.recipients)
+        for (const auto& [tag, value] : recipient.values)
+            if (value.find('<') != std::string::npos) judge.Look(value, Charset::Utf8, &recipient.where);
+    judge.Tell(findings);
 }
 
 void CheckTable(const SendCheckRequest& request, std::vector<std::string>& findings) {

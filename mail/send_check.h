@@ -4,7 +4,6 @@
 // of the list that fill nothing. Each finding is a plain sentence for the person.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "engine/recipient_fields.h"
 #include "engine/recipient_table.h"
 #include "engine/substitution_list.h"
+#include "mail/letter_message.h"
 
 namespace quillory::mail {
 
@@ -27,10 +27,8 @@ struct SendCheckRequest {
     // and `columns` tells which columns fill no box. Null for a one-address-a-line list.
     const RecipientTable* table = nullptr;
     const ColumnMatch* columns = nullptr;
-    // Where a picture named by a relative path lies.
-    std::string templateFolder;
-    // True when the bytes decode as a picture. Unset: only readability is checked.
-    std::function<bool(std::string_view bytes)> decodesAsPicture;
+    // Which pictures the letters may send, as the send itself is told.
+    PicturePolicy pictures;
 };
 
 // A usable address: a mailbox with a bare address of the form local@domain, neither

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <regex>
 #include <string>
@@ -240,14 +241,21 @@ TEST_F(WriteMessageTest, QuotesPictureNamesAndEncodesNonAsciiOnes) {
     }
 }
 
-TEST_F(WriteMessageTest, AnUnreadablePictureRaisesAPictureErrorNamingTheFile) {
-    LetterMessage message = Compose("<img src=\"" + dir.Path("gone.jpg") + " \">");
-    try {
-        WriteMessage(message, kWritten);
-        FAIL() << "no error";
-    } catch (const SendError& e) {
-        EXPECT_EQ(e.kind(), SendError::Kind::Picture);
-        EXPECT_NE(std::string(e.what()).find(dir.Path("gone.jpg")), std::string::npos) << e.what();
+// A picture that was judged fit but is gone, or has become a pipe, when the message is
+// written: the letter is not sent, and writing never waits on the pipe.
+TEST_F(WriteMessageTest, APictureThatChangedSinceItWasJudgedRaisesAPictureErrorNamingTheFile) {
+    const std::string pipe = dir.Path("pipe.jpg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {dir.Path("gone.jpg"), pipe}) {
+        LetterMessage message = Compose("<p>Hi</p>");
+        message.pictures = {{path, "gone.jpg", "image/jpeg", "gon1"}};
+        try {
+            WriteMessage(message, kWritten);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const SendError& e) {
+            EXPECT_EQ(e.kind(), SendError::Kind::Picture);
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -1,7 +1,16 @@
 // The check before a list is sent, over real list bytes and picture files on disk.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "engine/recipient_list.h"
+#include "mail/letter_message.h"
+#include "mail/message_writer.h"
+#include "mail/send_error.h"
+#include "mail/picture_files.h"
 #include "mail/send_check.h"
 #include "temp_dir.h"
 
@@ -31,16 +40,17 @@ struct Letter {
     std::vector<std::string> Check(const std::vector<Recipient>& recipients,
                                    const RecipientTable* table = nullptr,
                                    const ColumnMatch* columns = nullptr) const {
-        SendCheckRequest request{recipients,
-                                 kTemplate,
-                                 substitutions,
-                                 boxes,
-                                 Charset::Utf8,
-                                 table,
-                                 columns,
-                                 {},
-                                 [](std::string_view bytes) { return bytes.starts_with("\xFF\xD8\xFF"); }};
+        SendCheckRequest request{recipients, kTemplate, substitutions, boxes, Charset::Utf8, table, columns,
+                                 Pictures()};
         return CheckBeforeSending(request);
+    }
+
+    // What the send is told about pictures, for the check and the send alike.
+    PicturePolicy Pictures() const {
+        PicturePolicy policy;
+        policy.templateFolder = dir.Path("");
+        policy.decodesAsPicture = [](std::string_view bytes) { return bytes.starts_with("\xFF\xD8\xFF"); };
+        return policy;
     }
 };
 
@@ -63,7 +73,7 @@ TEST(SendCheck, ListsEverythingThatWouldGoWrongOnce) {
         "The field \"Town\" (column \"Town\") is empty for 1 recipient: ANNA@example.org (row 4).",
         "The field \"Country\" is empty in every letter: the list has no column for it and its entry box is "
         "empty.",
-        "The picture " + letter.dir.Path("missing.jpg") + " cannot be read: the letters would go without it.",
+        "The picture " + letter.dir.Path("missing.jpg") + " cannot be read: no letter would be sent.",
         "The file " + letter.dir.Path("notes.jpg") + " is not a picture: the letters would go without it.",
         "The header names 4 columns, but row 4 has more fields: a value with a comma that is not in quotes "
         "may "
@@ -96,6 +106,54 @@ TEST(SendCheck, OneAddressALineListsAndLongListsOfFindings) {
               }));
     EXPECT_EQ(letter.Check({}),
               std::vector<std::string>{"The list has no recipients: nothing would be sent."});
+}
+
+// A recipient's own cell may name a picture, and the picture may name a device, a pipe, a file too large to send or nothing at all. The check names it at once,
+// without reading a device or waiting on a pipe, and says what the send then does: the
+// send leaves out exactly the pictures the check names, for the same reason.
+TEST(SendCheck, PicturesTheSendWouldLeaveOutAreNamedForTheSameReasonWithoutReadingThem) {
+    Letter letter;
+    const std::string fifo = letter.dir.Path("pipe.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string big = letter.dir.Path("huge.jpg");
+    std::filesystem::resize_file(letter.dir.Write("huge.jpg", "\xFF\xD8\xFF"), kLargestPictureBytes + 1);
+    std::filesystem::create_directories(letter.dir.Path("folder.jpg"));
+    letter.boxes.entries.SetText(1104, "Norway");
+    constexpr const char* kWithout = "that letter would go without it.";
+    struct Case {
+        std::string src, path, reason, outcome;
+    } cases[] = {
+        {fifo, fifo, "is not a file but a device or a pipe", kWithout},
+        {"/dev/zero", "/dev/zero", "lies outside the template's folder", kWithout},
+        {big, big, "is larger than 15 MB", kWithout},
+        {"folder.jpg", letter.dir.Path("folder.jpg"), "is a folder, not a picture", kWithout},
+        {letter.dir.Write("notes.jpg", "shopping list"), letter.dir.Path("notes.jpg"), "is not a picture", kWithout},
+        {"x", letter.dir.Path("x"), "cannot be read", "that letter would not be sent."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.src);
+        const std::string tag = "<img src=\"" + c.src + "\">";
+        std::vector<std::string> findings =
+            letter.Check({{"ann@example.org", {}, "row 1"}, {"bo@example.org", {{1101, "Bo " + tag}}, "row 2"}});
+        EXPECT_EQ(findings, (std::vector<std::string>{(c.reason == "is not a picture" ? "The file " : "The picture ") +
+                                                      c.path + " (named by row 2) " + c.reason + ": " + c.outcome}));
+        // The send does what the check said.
+        LetterMessageRequest request{"bo@example.org", "me@example.org", "", "", "utf-8", {}, letter.Pictures()};
+        LetterMessage message = ComposeLetterMessage(request, "<p>Bo</p>" + tag);
+        if (c.outcome == kWithout) {
+            EXPECT_TRUE(message.pictures.empty());
+            EXPECT_EQ(message.leftOut, (std::vector<LeftOutPicture>{{c.path, c.reason}}));
+            EXPECT_NO_THROW(WriteMessage(message, 0));
+        } else {
+            EXPECT_TRUE(message.leftOut.empty());
+            EXPECT_THROW(WriteMessage(message, 0), SendError);
+        }
+    }
+    // A pipe in a picture slot is never read either.
+    letter.boxes.pictures[2] = {fifo, 0, 0};
+    EXPECT_EQ(letter.Check({{"ann@example.org", {}, "line 1"}}),
+              (std::vector<std::string>{"The picture " + fifo +
+                                        " is not a file but a device or a pipe: the letters would go without it."}));
 }
 
 TEST(SendCheck, UsableAddresses) {
