@@ -28,7 +28,7 @@ protected:
             QTableWidget::keyPressEvent(event);
             return;
         }
-        if (state() != EditingState) edit(currentIndex());
+        if (state() != EditingState && (currentIndex().flags() & Qt::ItemIsEditable)) edit(currentIndex());
         event->accept();
     }
 };

@@ -19,6 +19,7 @@
 #include "program_fixture.h"
 #include "smtp_server.h"
 #include "ui/file_chooser.h"
+#include "ui/file_dialogs.h"
 
 namespace {
 
@@ -139,6 +140,53 @@ private slots:
             QString::fromUtf8(ReadBytes(list + ".journal")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(journal.size(), 3);
         QCOMPARE(journal[2].section('\t', 1, 3), QString("3\tsent\tchloe.durand@example.fr"));
+    }
+
+    // A contact file chosen with the list's "..." button: each card's preferred address gets
+    // a letter with that person's own name and postal address.
+    void eachCardOfAContactFileGetsTheirOwnLetter() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        Box(form, 1101)->setText("Typed Name");
+        FillEmailPage(form, server.Port());
+        Email(form)->SubjectEd->setText("Happy birthday, <!-- RecipientName -->!");
+        const QString list = WriteFile(
+            program, "db/contacts.vcf",
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Miller\r\nN:Miller;Anna;;;\r\n"
+            "EMAIL;TYPE=WORK:anna.miller@work.example\r\nEMAIL;TYPE=HOME,PREF:anna@example.org\r\n"
+            "ADR;TYPE=HOME:;;8 Rose Street;Millbrook;;MB2 4RT;United Kingdom\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Jim=E9nez;Carla\r\n"
+            "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Carla Jim=E9nez\r\n"
+            "ADR;HOME;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;Calle Mayor 12, 2=BA;Mad=\r\nrid;;28013;"
+            "Espa=F1a\r\nEMAIL;PREF;INTERNET:carla@example.org\r\nEND:VCARD\r\n");
+        Email(form)->UseRecipientList->click();
+        FileDialogs::SetResponder([list](const QString&, const QString&) { return list; });
+        QTest::mouseClick(Email(form)->RecipListEd->BrowseButton(), Qt::LeftButton);
+        FileDialogs::SetResponder({});
+        QCOMPARE(Email(form)->RecipListEd->FileName(), list);
+        QVERIFY(SendAndWait(form));
+
+        struct Expected {
+            const char *address, *name, *street, *town;
+        } expected[] = {{"anna@example.org", "Anna Miller", "8 Rose Street", "Millbrook"},
+                        {"carla@example.org", "Carla Jim\u00E9nez", "Calle Mayor 12, 2\u00BA", "Madrid"}};
+        QCOMPARE(server.Received().size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QString::fromUtf8(expected[i].name);
+            QCOMPARE(server.Envelope(i)["rcpt_tos"].toString(), QString(expected[i].address));
+            QJsonObject message = Inspect(server.Message(i));
+            QCOMPARE(message["subject"].toString(), "Happy birthday, " + name + "!");
+            const QString html = message["html"].toString();
+            QVERIFY2(html.contains(name) && html.contains(QString::fromUtf8(expected[i].street)) &&
+                         html.contains(expected[i].town),
+                     qPrintable(html));
+            QVERIFY(!html.contains("Typed Name"));
+            QVERIFY(!html.contains(QString::fromUtf8(expected[1 - i].name)));
+        }
+        QCOMPARE(Box(form, 1101)->text(), QString("Typed Name"));
+        QCOMPARE(ReadBytes(list).left(11), QByteArray("BEGIN:VCARD"));
     }
 
     // "Send a test to me": the first recipient's own letter and subject go to the From:

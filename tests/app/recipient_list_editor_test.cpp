@@ -276,6 +276,37 @@ private slots:
         QCOMPARE(editor.form.Memo1->toPlainText(), QString("e@example.org\n"));
     }
 
+    // A contact file shows as a table to look at: its cells take no typing, its rows stay,
+    // and Save says why it does not write the contacts as a table over the file.
+    void aContactFileIsShownButNeverSavedAsATable() {
+        ListEditor editor;
+        const QByteArray contacts("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna Miller\r\nN:Miller;Anna;;;\r\n"
+                                  "EMAIL;TYPE=HOME:anna@example.org\r\nEND:VCARD\r\n");
+        editor.chosenList = editor.dir.filePath("db/contacts.vcf");
+        WriteFile(editor.chosenList, contacts);
+        editor.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+        QVERIFY(editor.form.ShowsTable());
+        QTableWidget* grid = editor.Grid();
+        QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("RecipientName"));
+        QCOMPARE(grid->item(0, 1)->text(), QString("Anna Miller"));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 1)).center());
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(grid->item(0, 1)->text(), QString("Anna Miller"));
+        QVERIFY(!editor.form.TableEditor->AddRowBtn->isEnabled());
+        QVERIFY(!editor.form.TableEditor->RemoveRowBtn->isEnabled());
+
+        editor.saveAs = editor.chosenList;
+        QTest::mouseClick(editor.form.BitBtn2, Qt::LeftButton);
+        QCOMPARE(editor.questions.size(), 1);
+        QVERIFY2(editor.questions[0].contains("contact file (.vcf)"), qPrintable(editor.questions[0]));
+        QCOMPARE(ReadAll(editor.chosenList), contacts);
+        QVERIFY(editor.form.close());
+        QCOMPARE(editor.questions.size(), 1);
+    }
+
     // The Email page's help describes the editor by the names its controls carry.
     void theEmailHelpNamesTheEditorsButtons() {
         ListEditor editor;
