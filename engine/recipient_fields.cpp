@@ -4,6 +4,7 @@
 #include <set>
 
 #include "engine/assemble.h"
+#include "engine/column_synonyms.h"
 #include "engine/entry_layout.h"
 #include "engine/recipient_list.h"
 #include "engine/template_reader.h"
@@ -20,16 +21,8 @@ std::optional<int> EntryTagOfLabel(std::string_view label) {
     return quillory::EntryTagOfLabel(number);
 }
 
-// How a header or caption is compared: folded letter case, no surrounding blanks, and a
-// typographic apostrophe as a plain one ("Recipient’s name" is "recipient's name").
 std::string MatchKey(std::string_view utf8) {
-    std::string folded = FoldLetterCase(utf8);
-    for (std::string_view curly : {"\xE2\x80\x99", "\xE2\x80\x98"})
-        for (size_t at = folded.find(curly); at != std::string::npos; at = folded.find(curly, at))
-            folded.replace(at, curly.size(), "'");
-    size_t first = folded.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return folded.substr(first, folded.find_last_not_of(" \t") - first + 1);
+    return FieldNameKey(utf8);
 }
 
 std::optional<int> BoxOfHeader(const std::string& key, const std::vector<EntryCaption>& captions,
@@ -50,31 +43,159 @@ std::optional<int> BoxOfHeader(const std::string& key, const std::vector<EntryCa
 
 }  // namespace
 
-ColumnMatch MatchColumns(const RecipientTable& table, const std::vector<EntryCaption>& captions,
-                         const SubstitutionList& substitutions, const Charset& companionCharset) {
-    ColumnMatch match;
-    match.entryTagOfColumn.resize(table.header.size());
-    std::map<int, std::string> columnOfTag;
+namespace {
+
+// The field names of the companion file that name each box (Street=102 names 1102).
+std::map<int, std::vector<std::string>> FieldNamesOfBoxes(const SubstitutionList& substitutions,
+                                                          const Charset& companionCharset) {
+    std::map<int, std::vector<std::string>> names;
+    for (size_t line = 0; line < substitutions.LineCount(); ++line) {
+        std::string_view text = substitutions.Line(line);
+        if (!SubstitutionList::HasKey(text)) continue;
+        if (std::optional<int> tag = EntryTagOfLabel(SubstitutionList::ValueOf(text)))
+            names[*tag].push_back(ToUtf8(SubstitutionList::KeyOf(text), companionCharset));
+    }
+    return names;
+}
+
+// Fills the shown boxes of the recipient that no column names with the columns whose
+// names are known names of the same field.
+void GuessBoxes(const RecipientTable& table, const std::vector<EntryCaption>& captions,
+                const SubstitutionList& substitutions, const Charset& companionCharset,
+                std::vector<bool>& taken, ColumnMatch& match) {
+    std::vector<ColumnKind> kinds(table.header.size());
     for (size_t column = 0; column < table.header.size(); ++column) {
+        if (taken[column] || column == table.addressColumn) continue;
+        bool anyValue = false;
+        for (size_t row = 0; row < table.rows.size() && !anyValue; ++row)
+            anyValue = !MatchKey(table.Cell(row, column)).empty();
+        if (anyValue) kinds[column] = KindOfColumn(table.header[column]);
+    }
+    // The free column of a kind, home before business before other, first in the list.
+    auto best = [&](FieldKind kind) -> std::optional<size_t> {
+        std::optional<size_t> found;
+        for (size_t column = 0; column < kinds.size(); ++column)
+            if (!taken[column] && kinds[column].kind == kind && (!found || kinds[column].rank < kinds[*found].rank))
+                found = column;
+        return found;
+    };
+    const std::map<int, std::vector<std::string>> fieldNames = FieldNamesOfBoxes(substitutions, companionCharset);
+    for (const EntryCaption& box : captions) {
+        if (!IsShownBox(box) || match.columnsOfBox.contains(box.tag)) continue;
+        auto named = fieldNames.find(box.tag);
+        const std::vector<std::string> noNames;
+        const std::vector<std::string>& names = named == fieldNames.end() ? noNames : named->second;
+        if (IsSendersBox(box.caption, names)) continue;
+        std::vector<FieldKind> wanted = KindsOfBoxName(box.caption);
+        for (size_t i = 0; i < names.size() && wanted.empty(); ++i) wanted = KindsOfBoxName(names[i]);
+        std::vector<size_t> columns;
+        for (FieldKind kind : wanted) {
+            if (kind == FieldKind::FullName) {
+                // A first and a last name together before a column with the whole name.
+                std::optional<size_t> first = best(FieldKind::FirstName);
+                std::optional<size_t> last = best(FieldKind::LastName);
+                std::optional<size_t> whole = best(FieldKind::FullName);
+                if (first && last) columns.insert(columns.end(), {*first, *last});
+                else if (whole) columns.push_back(*whole);
+                else if (first || last) columns.push_back(first ? *first : *last);
+            } else if (std::optional<size_t> column = best(kind)) {
+                columns.push_back(*column);
+            }
+            for (size_t column : columns) taken[column] = true;
+        }
+        if (columns.empty()) continue;
+        match.columnsOfBox[box.tag] = std::move(columns);
+        match.guessed.insert(box.tag);
+    }
+}
+
+// The column with the title, by FieldNameKey; the first of several.
+std::optional<size_t> ColumnTitled(const RecipientTable& table, const std::string& title) {
+    const std::string key = MatchKey(title);
+    for (size_t column = 0; column < table.header.size(); ++column)
+        if (!key.empty() && MatchKey(table.header[column]) == key) return column;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool IsShownBox(const EntryCaption& box) {
+    return !MatchKey(box.caption).empty() && !Contains(box.caption, "HIDE");
+}
+
+ColumnMatch MatchColumns(const RecipientTable& table, const std::vector<EntryCaption>& captions,
+                         const SubstitutionList& substitutions, const Charset& companionCharset,
+                         const BoxChoices* chosen) {
+    ColumnMatch match;
+    const size_t count = table.header.size();
+    std::vector<bool> taken(count, false);
+    std::map<int, std::string> columnOfTag;
+    for (size_t column = 0; column < count; ++column) {
         const std::string& header = table.header[column];
         std::string key = MatchKey(header);
         if (column == table.addressColumn || key.empty()) continue;
         std::optional<int> tag = BoxOfHeader(key, captions, substitutions, companionCharset);
-        if (!tag) {
-            match.unmatched.push_back(header);
-        } else if (auto [first, isNew] = columnOfTag.emplace(*tag, header); !isNew) {
+        if (!tag) continue;
+        taken[column] = true;
+        if (auto [first, isNew] = columnOfTag.emplace(*tag, header); !isNew) {
             match.sameBox.push_back("The column \"" + header +
                                     "\" fills the same entry box as the column \"" + first->second +
                                     "\", which is used instead.");
         } else {
-            match.entryTagOfColumn[column] = tag;
+            match.columnsOfBox[*tag] = {column};
         }
     }
+    GuessBoxes(table, captions, substitutions, companionCharset, taken, match);
+    if (chosen) {
+        match.chosenByPerson = true;
+        match.sameBox.clear();
+        for (const auto& [tag, titles] : *chosen) {
+            std::vector<size_t> columns;
+            for (const std::string& title : titles)
+                if (std::optional<size_t> column = ColumnTitled(table, title)) columns.push_back(*column);
+            match.guessed.erase(tag);
+            if (columns.empty()) match.columnsOfBox.erase(tag);
+            else match.columnsOfBox[tag] = std::move(columns);
+        }
+        taken.assign(count, false);
+    }
+    match.entryTagOfColumn.assign(count, std::nullopt);
+    for (const auto& [tag, columns] : match.columnsOfBox)
+        for (size_t column : columns)
+            if (!match.entryTagOfColumn[column]) match.entryTagOfColumn[column] = tag;
+    for (size_t column = 0; column < count; ++column)
+        if (column != table.addressColumn && !MatchKey(table.header[column]).empty() &&
+            !match.entryTagOfColumn[column] && !taken[column])
+            match.unmatched.push_back(table.header[column]);
     return match;
+}
+
+BoxChoices ChoicesOf(const ColumnMatch& match, const RecipientTable& table,
+                     const std::vector<EntryCaption>& captions) {
+    BoxChoices choices;
+    for (const EntryCaption& box : captions) {
+        if (!IsShownBox(box)) continue;
+        std::vector<std::string>& titles = choices[box.tag];
+        auto filled = match.columnsOfBox.find(box.tag);
+        if (filled == match.columnsOfBox.end()) continue;
+        for (size_t column : filled->second) titles.push_back(table.header[column]);
+    }
+    return choices;
+}
+
+bool ColumnsNeedDecision(const ColumnMatch& match) {
+    return !match.chosenByPerson && (!match.guessed.empty() || !match.unmatched.empty());
 }
 
 std::vector<std::string> ColumnFindings(const ColumnMatch& match) {
     std::vector<std::string> findings;
+    if (match.columnsOfBox.empty() && (match.chosenByPerson || !match.unmatched.empty())) {
+        findings.push_back(
+            "No column of the list fills an entry box of this template, so every recipient would get the "
+            "boxes' own texts. Match fields... on the Email page chooses the column for each box.");
+        return findings;
+    }
+    if (match.chosenByPerson) return findings;
     std::vector<std::string> quoted;
     for (const std::string& header : match.unmatched) quoted.push_back("\"" + header + "\"");
     if (quoted.size() == 1)
@@ -97,20 +218,37 @@ std::string JoinNames(const std::vector<std::string>& names, size_t atMost) {
     return out;
 }
 
+std::string JoinedValue(const RecipientTable& table, size_t row, const std::vector<size_t>& columns) {
+    if (columns.size() == 1) return table.Cell(row, columns.front());
+    std::string joined;
+    for (size_t column : columns) {
+        const std::string& cell = table.Cell(row, column);
+        if (MatchKey(cell).empty()) continue;
+        if (!joined.empty()) joined += ' ';
+        joined += cell;
+    }
+    return joined;
+}
+
 std::map<int, std::string> RecipientValues(const RecipientTable& table, size_t row,
                                            const ColumnMatch& match) {
     std::map<int, std::string> values;
-    for (size_t column = 0; column < match.entryTagOfColumn.size(); ++column)
-        if (match.entryTagOfColumn[column]) values[*match.entryTagOfColumn[column]] = table.Cell(row, column);
+    for (const auto& [tag, columns] : match.columnsOfBox) values[tag] = JoinedValue(table, row, columns);
     return values;
 }
 
 std::vector<Recipient> TableRecipients(const RecipientTable& table, const ColumnMatch& match) {
+    std::vector<std::string> keys;
+    for (const std::string& header : table.header) keys.push_back(MatchKey(header));
     std::vector<Recipient> recipients;
     recipients.reserve(table.rows.size());
-    for (size_t row = 0; row < table.rows.size(); ++row)
-        recipients.push_back(
-            {table.Address(row), RecipientValues(table, row, match), "row " + std::to_string(row + 1)});
+    for (size_t row = 0; row < table.rows.size(); ++row) {
+        Recipient recipient{table.Address(row), RecipientValues(table, row, match),
+                            "row " + std::to_string(row + 1)};
+        for (size_t column = 0; column < keys.size(); ++column)
+            if (!keys[column].empty()) recipient.columns.try_emplace(keys[column], table.Cell(row, column));
+        recipients.push_back(std::move(recipient));
+    }
     return recipients;
 }
 
@@ -122,34 +260,55 @@ std::vector<Recipient> LineRecipients(const std::vector<std::string>& lines) {
     return recipients;
 }
 
+std::string FillColumnFields(std::string_view text, const ColumnValues& columns) {
+    std::string out;
+    size_t done = 0;
+    for (size_t open = text.find("<!--"); open != std::string_view::npos; open = text.find("<!--", done)) {
+        size_t close = text.find("-->", open + 4);
+        if (close == std::string_view::npos) break;
+        open = text.rfind("<!--", close - 1);  // the comment that the close ends
+        auto value = columns.find(MatchKey(text.substr(open + 4, close - open - 4)));
+        out.append(text.substr(done, open - done));
+        if (value == columns.end()) out.append(text.substr(open, close + 3 - open));
+        else out += value->second;
+        done = close + 3;
+    }
+    out.append(text.substr(done));
+    return out;
+}
+
 RecipientListContents ReadRecipientListContents(std::string_view bytes,
                                                 const std::vector<EntryCaption>& captions,
                                                 const SubstitutionList& substitutions,
-                                                const Charset& companionCharset) {
+                                                const Charset& companionCharset,
+                                                const BoxChoices* chosen) {
     RecipientListContents contents;
     if (DetectRecipientListFormat(bytes) == RecipientListFormat::AddressLines) {
         contents.recipients = LineRecipients(ReadRecipientList(bytes));
         return contents;
     }
     contents.table = ReadRecipientTable(bytes);
-    contents.columns = MatchColumns(*contents.table, captions, substitutions, companionCharset);
+    contents.columns = MatchColumns(*contents.table, captions, substitutions, companionCharset, chosen);
     contents.recipients = TableRecipients(*contents.table, contents.columns);
     return contents;
 }
 
 RecipientLetterSources::RecipientLetterSources(const LetterSources& boxes, std::map<int, std::string> values,
-                                               Charset templateCharset)
-    : boxes_(boxes), values_(std::move(values)), charset_(std::move(templateCharset)) {}
+                                               Charset templateCharset, ColumnValues columns)
+    : boxes_(boxes), values_(std::move(values)), charset_(std::move(templateCharset)), columns_(std::move(columns)) {}
 
 std::optional<std::string> RecipientLetterSources::EntryText(int page, int entryTag) const {
     std::optional<std::string> box = boxes_.EntryText(page, entryTag);
+    if (!box) return box;
     auto value = values_.find(entryTag);
-    if (!box || value == values_.end()) return box;
-    return FromUtf8(value->second, charset_, true);
+    if (value != values_.end()) return FromUtf8(value->second, charset_, true);
+    if (columns_.empty() || !Contains(*box, "<!--")) return box;
+    return FromUtf8(FillColumnFields(ToUtf8(*box, charset_), columns_), charset_, true);
 }
 
 std::string FillSubject(std::string_view subject, const SubstitutionList& substitutions,
-                        const LetterSources& sources, const Charset& templateCharset) {
+                        const LetterSources& sources, const Charset& templateCharset,
+                        const ColumnValues* columns) {
     PictureMaxima maxima;
     AssemblyContext context{substitutions, sources, false, maxima};
     std::string out;
@@ -161,6 +320,14 @@ std::string FillSubject(std::string_view subject, const SubstitutionList& substi
                 return;
             }
             if (Contains(tag, "<!-- Letter Body")) return;
+            if (columns && !Contains(tag, "<!-- Date")) {
+                const std::string name = DirectiveName(tag);
+                auto value = columns->find(MatchKey(name));
+                if (value != columns->end() && substitutions.Lookup(name).empty()) {
+                    out += value->second;
+                    return;
+                }
+            }
             std::string field(tag);
             ResolveDirective(field, context);
             out += Contains(tag, "<!-- Date") ? field : ToUtf8(field, templateCharset);

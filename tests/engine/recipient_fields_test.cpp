@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/assemble.h"
+#include "engine/column_synonyms.h"
+#include "engine/field_choices.h"
 #include "engine/entry_layout.h"
 #include "engine/file_io.h"
 #include "engine/preprocess.h"
@@ -42,8 +44,8 @@ struct DeliveredTemplate {
         boxes.fixedDateText = "Sat Dec 12 17:00:00 2026";
     }
 
-    std::string LetterFor(const std::map<int, std::string>& values) const {
-        RecipientLetterSources sources(boxes, values, templateCharset);
+    std::string LetterFor(const std::map<int, std::string>& values, const ColumnValues& columns = {}) const {
+        RecipientLetterSources sources(boxes, values, templateCharset, columns);
         PictureMaxima maxima;
         return AssembleLetter(workingTemplate, {substitutions, sources, false, maxima});
     }
@@ -51,6 +53,10 @@ struct DeliveredTemplate {
 
 RecipientTable Table(std::string_view csv) {
     return ReadRecipientTable(csv);
+}
+
+RecipientTable ListFile(const std::string& name) {
+    return ReadRecipientTable(ReadFileBytes(std::string(QUILLORY_RECIPIENT_LISTS) + "/" + name).value());
 }
 
 TEST(MatchColumns, ByTagCaptionOrDirectiveNameEachUnmatchedColumnReportedOnce) {
@@ -192,6 +198,185 @@ TEST(MatchColumns, TheSampleListFitsTheSampleTemplates) {
         EXPECT_TRUE(Contains(letter, "Calle Mayor 12, 2")) << c.name;
         EXPECT_TRUE(Contains(letter, "Dear Carla,")) << c.name;
     }
+}
+
+TEST(MatchColumns, AddressBookColumnsFillTheBoxesTheyMean) {
+    using Titles = std::vector<std::string>;
+    const std::string outlook =
+        "Title,First Name,Middle Name,Last Name,Suffix,Company,Department,Job Title,Business Street,"
+        "Business City,Business Postal Code,Business Country/Region,Home Street,Home Street 2,Home City,"
+        "Home Postal Code,Home Country/Region,E-mail Address\r\n"
+        "Dr.,Helen,,Carter,,Brightwater Ltd.,Purchasing,Buyer,1 Dock Road,Eastbridge,EB1 1AA,United "
+        "Kingdom,42 Mill Road,,Millbrook,MB2 4RT,United Kingdom,helen@example.org\r\n";
+    const std::string thunderbird =
+        "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Home Address,Home Address "
+        "2,Home City,Home State,Home ZipCode,Home Country,Work Address,Work City,Department,Organization\n"
+        "Lucía,Gómez,Lucía Gómez,,lucia@example.es,,Calle Mayor 12,2º,Madrid,,28013,España,,,Ventas,"
+        "Gómez e Hijos\n";
+    struct Case {
+        const char* templateName;
+        RecipientTable table;
+        std::map<int, Titles> expected;  // the boxes looked at
+    } cases[] = {
+        {"ENBirthday",
+         ListFile("google_classic.csv"),
+         {{1101, {"Given Name", "Family Name"}},
+          {1102, {"Address 1 - Street"}},
+          {1103, {"Address 1 - City", "Address 1 - Postal Code"}},
+          {1104, {"Address 1 - Country"}},
+          {1105, {}},  // the sender's street
+          {1107, {}},
+          {1301, {}}}},
+        {"FRBirthday",
+         ListFile("google_contacts.csv"),
+         {{1101, {"First Name", "Last Name"}},
+          {1102, {"Address 1 - Street"}},
+          {1103, {"Address 1 - Postal Code", "Address 1 - City"}},
+          {1104, {"Address 1 - Country"}},
+          {1106, {}}}},
+        {"ENBusiness",
+         Table(outlook),
+         {{1101, {"Company"}},
+          {1102, {"First Name", "Last Name"}},
+          {1103, {"Department"}},
+          {1104, {"Home Street"}},
+          {1105, {"Home City", "Home Postal Code"}},
+          {1106, {"Home Country/Region"}},
+          {1109, {}},
+          {1201, {}},
+          {1203, {}},  // the letterhead's street
+          {1204, {}}}},
+        {"SPBusiness",
+         Table(thunderbird),
+         {{1101, {"Organization"}},
+          {1102, {"First Name", "Last Name"}},
+          {1103, {"Department"}},
+          {1104, {"Home Address"}},
+          {1105, {"Home ZipCode", "Home City"}},
+          {1106, {"Home Country"}}}},
+        // A column empty in every row is no guess: the whole name fills the name box.
+        {"ENThankYou",
+         Table("Email,First Name,Last Name,Full Name\na@example.org,,,Ann Lee\nb@example.org,,,Bo Kim\n"),
+         {{1101, {"Full Name"}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templateName);
+        DeliveredTemplate delivered(c.templateName);
+        ColumnMatch match =
+            MatchColumns(c.table, delivered.captions, delivered.substitutions, delivered.companionCharset);
+        BoxChoices choices = ChoicesOf(match, c.table, delivered.captions);
+        for (const auto& [tag, titles] : c.expected) {
+            ASSERT_TRUE(choices.contains(tag)) << tag;
+            EXPECT_EQ(choices.at(tag), titles) << tag;
+        }
+        EXPECT_TRUE(ColumnsNeedDecision(match));
+    }
+}
+
+TEST(MatchColumns, KnownNamesOfColumns) {
+    struct Case {
+        const char* header;
+        FieldKind kind;
+        int rank;
+    } cases[] = {
+        {"Vorname", FieldKind::FirstName, 0},          {"Nachname", FieldKind::LastName, 0},
+        {"Pr\u00E9nom", FieldKind::FirstName, 0},      {"NOM", FieldKind::LastName, 0},
+        {"Nombre", FieldKind::FirstName, 0},           {"Apellidos", FieldKind::LastName, 0},
+        {"Stra\u00DFe privat", FieldKind::Street, 0},  {"Ort gesch\u00E4ftlich", FieldKind::Town, 1},
+        {"Postleitzahl privat", FieldKind::Postcode, 0}, {"Land/Region privat", FieldKind::Country, 0},
+        {"Business Street", FieldKind::Street, 1},     {"Address 2 - City", FieldKind::Town, 2},
+        {"Organization 1 - Name", FieldKind::Company, 0}, {"Given Name Yomi", FieldKind::None, 0},
+        {"Home Address 2", FieldKind::None, 0},        {"Address 1 - Formatted", FieldKind::None, 0},
+        {"Phone 1 - Value", FieldKind::None, 0},
+    };
+    for (const Case& c : cases) {
+        ColumnKind kind = KindOfColumn(c.header);
+        EXPECT_EQ(kind.kind, c.kind) << c.header;
+        if (c.kind != FieldKind::None) {
+            EXPECT_EQ(kind.rank, c.rank) << c.header;
+        }
+    }
+    EXPECT_EQ(KindsOfBoxName("PLZ und Ort"), (std::vector<FieldKind>{FieldKind::Postcode, FieldKind::Town}));
+    EXPECT_TRUE(KindsOfBoxName("Town and weather").empty());
+    EXPECT_TRUE(IsSendersBox("Votre rue", {}));
+    EXPECT_TRUE(IsSendersBox("Street and number", {"CompanyStreet"}));
+    EXPECT_FALSE(IsSendersBox("Company", {"RecipientCompany", "Company"}));
+}
+
+TEST(MatchColumns, ThePersonsChoiceComesFirst) {
+    DeliveredTemplate birthday;
+    RecipientTable table = ListFile("google_classic.csv");
+    const BoxChoices chosen = {{1101, {"nickname"}}, {1102, {}}, {1107, {"Name", "a column since removed"}}};
+    ColumnMatch match =
+        MatchColumns(table, birthday.captions, birthday.substitutions, birthday.companionCharset, &chosen);
+    std::vector<Recipient> recipients = TableRecipients(table, match);
+    ASSERT_EQ(recipients.size(), 3u);
+    const std::map<int, std::string>& tomas = recipients[0].values;
+    EXPECT_EQ(tomas.at(1101), "Tom");
+    EXPECT_FALSE(tomas.contains(1102)) << "left unfilled: the box's own text";
+    EXPECT_EQ(tomas.at(1107), "Tom\u00E1s Ferreira");
+    EXPECT_EQ(tomas.at(1103), "Lisboa 1100-001") << "boxes not chosen keep the guess";
+    EXPECT_EQ(recipients[0].address, "tomas@example.org");
+    // Hiro has no Name: his headline is empty, not the box's.
+    EXPECT_EQ(recipients[2].values.at(1107), "");
+    // The person decided: the columns they left out are no finding.
+    EXPECT_FALSE(ColumnsNeedDecision(match));
+    EXPECT_EQ(ColumnFindings(match), std::vector<std::string>{});
+
+    // Nothing fills a box: every recipient would get the same letter, and the check says so.
+    BoxChoices nothing;
+    for (const EntryCaption& box : birthday.captions)
+        if (IsShownBox(box)) nothing[box.tag] = {};
+    ColumnMatch none =
+        MatchColumns(table, birthday.captions, birthday.substitutions, birthday.companionCharset, &nothing);
+    EXPECT_TRUE(none.columnsOfBox.empty());
+    ASSERT_EQ(ColumnFindings(none).size(), 1u);
+    EXPECT_TRUE(ColumnFindings(none)[0].starts_with("No column of the list fills an entry box"));
+    // So does an automatic match that fills nothing.
+    RecipientTable unknown = Table("Email,Phone,Hobby\na@example.org,1,chess\n");
+    EXPECT_TRUE(ColumnFindings(MatchColumns(unknown, birthday.captions, birthday.substitutions,
+                                            birthday.companionCharset))[0]
+                    .starts_with("No column of the list fills an entry box"));
+}
+
+TEST(RecipientLetters, ColumnTitlesWrittenAsFieldsAreFilledPerRecipient) {
+    DeliveredTemplate birthday;
+    // The Birthday template is Windows-1252, and so are the texts of its boxes.
+    birthday.boxes.entries.SetText(1301, "Dear <!-- first name -->, <!-- Pr\xE9nom --><!-- a note -->");
+    RecipientTable table = Table(
+        "Email,First Name,Last Name,Pr\u00E9nom\n"
+        "ines@example.fr,In\u00E8s,Moreau,<!-- Date -->\n");
+    ColumnMatch match =
+        MatchColumns(table, birthday.captions, birthday.substitutions, birthday.companionCharset);
+    std::vector<Recipient> recipients = TableRecipients(table, match);
+    std::string letter = birthday.LetterFor(recipients[0].values, recipients[0].columns);
+    // A cell is put in as it stands, never read for fields itself.
+    EXPECT_TRUE(Contains(letter, "Dear In\xE8s, <!-- Date --><!-- a note -->")) << letter;
+    EXPECT_TRUE(Contains(letter, "In\xE8s Moreau"));
+
+    RecipientLetterSources sources(birthday.boxes, recipients[0].values, birthday.templateCharset,
+                                   recipients[0].columns);
+    EXPECT_EQ(FillSubject("F\u00FCr <!-- FIRST NAME --> <!-- Last Name --> (<!-- RecipientName -->)",
+                          birthday.substitutions, sources, birthday.templateCharset, &recipients[0].columns),
+              "F\u00FCr In\u00E8s Moreau (In\u00E8s Moreau)");
+    EXPECT_EQ(FillColumnFields("<!-- First Name <!-- First Name -->", recipients[0].columns),
+              "<!-- First Name In\u00E8s");
+}
+
+TEST(FieldChoices, WrittenAndReadBackAsTheyWere) {
+    FieldChoices choices;
+    choices.listPath = "/home/kate/db/my\tfriends.csv";
+    choices.templates["ENBirthday.htm"] = {{1101, {"Given Name", "Family Name"}}, {1102, {}},
+                                           {1103, {"odd\\title\nwith a break"}}};
+    choices.templates["FRBirthday.htm"] = {{1301, {"Pr\u00E9nom"}}};
+    const std::string written = WriteFieldChoices(choices);
+    FieldChoices read = ReadFieldChoices(written);
+    EXPECT_EQ(read.listPath, choices.listPath);
+    EXPECT_EQ(read.templates, choices.templates);
+    // What cannot be read is left out; nothing throws.
+    FieldChoices odd = ReadFieldChoices("1101\tbefore any template\ntemplate\tA.htm\n9999\tNo box\n"
+                                        "x\ty\n1102\tCity\t\tPostcode\\\n\r\n");
+    EXPECT_EQ(odd.templates, (std::map<std::string, BoxChoices>{{"A.htm", {{1102, {"City", "Postcode\\"}}}}}));
 }
 
 }  // namespace
