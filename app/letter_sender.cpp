@@ -157,7 +157,7 @@ void LetterSender::Send(const SendOrder& order) {
     ListToSend list;
     try {
         quillory::RecipientListContents contents = ReadListRecipients(path, session_, captions_());
-        if (!ConfirmListSend(window_, FindListProblems(session_, values_(), contents))) return;
+        if (!ConfirmListSend(window_, FindListProblems(session_, values_(), contents, captions_()))) return;
         list = ListToSendFrom(std::move(contents), path);
     } catch (const std::exception& error) {
         MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));

@@ -20,6 +20,22 @@ std::optional<Mailbox> ParseMailbox(std::string_view text) {
     return std::nullopt;
 }
 
+std::size_t CountMailboxes(std::string_view text) {
+    InitialiseGMimeOnce();
+    std::string copy(text);
+    GObjectPtr<InternetAddressList> list(internet_address_list_parse(nullptr, copy.c_str()));
+    if (!list) return 0;
+    std::size_t count = 0;
+    for (int i = 0; i < internet_address_list_length(list.get()); ++i) {
+        InternetAddress* address = internet_address_list_get_address(list.get(), i);
+        if (INTERNET_ADDRESS_IS_MAILBOX(address)) ++count;
+        else if (INTERNET_ADDRESS_IS_GROUP(address))
+            count += static_cast<std::size_t>(
+                internet_address_list_length(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address))));
+    }
+    return count;
+}
+
 std::string EnvelopeAddress(std::string_view text) {
     if (auto mailbox = ParseMailbox(text)) return mailbox->address;
     constexpr std::string_view kBlanks = " \t";

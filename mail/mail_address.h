@@ -3,6 +3,7 @@
 // "\"Miller, Kate\" <kate@example.org>").
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ struct Mailbox {
 
 // The first mailbox the text names; nothing when it names none (an empty text, "<<<").
 std::optional<Mailbox> ParseMailbox(std::string_view text);
+
+// How many mailboxes the text names: "a@example.org, Bo <b@example.org>" names two.
+std::size_t CountMailboxes(std::string_view text);
 
 // The address that goes to the server: the mailbox's bare address, or, when the text
 // names no mailbox, the text itself without surrounding blanks.

@@ -1,14 +1,13 @@
 #include "mail/send_check.h"
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/assemble.h"
 #include "engine/entry_layout.h"
 #include "engine/errors.h"
-#include "engine/file_io.h"
 #include "engine/text_util.h"
-#include "mail/letter_message.h"
 #include "mail/mail_address.h"
 #include "mail/picture_tags.h"
 
@@ -17,60 +16,163 @@ namespace quillory::mail {
 namespace {
 
 constexpr size_t kNamedAtMost = 5;
+// Longer than any address a mail server takes (a path of 256 octets) with a name.
+constexpr size_t kLongestAddressText = 1000;
+constexpr size_t kShownPathCharacters = 300;
+// How many recipients a step looks at between looks at the progress.
+constexpr size_t kRecipientsPerReport = 512;
+constexpr std::string_view kJoinedAddresses = " ::: ";
+
+struct Cancelled {};
+
+// Counts the recipients a step has looked at, and stops the check when asked.
+class Steps {
+public:
+    Steps(SendCheckProgress* progress, size_t recipients, size_t steps) : progress_(progress) {
+        if (progress_) progress_->total = recipients * steps;
+    }
+    void Next() {
+        if (++pending_ < kRecipientsPerReport || !progress_) return;
+        progress_->done += pending_;
+        pending_ = 0;
+        if (progress_->cancel) throw Cancelled();
+    }
+
+private:
+    SendCheckProgress* progress_;
+    size_t pending_ = 0;
+};
 
 bool IsBlank(std::string_view text) {
     return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
+// 99980 as "99,980".
+std::string Count(size_t count) {
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
 std::string Plural(size_t count, std::string_view one, std::string_view many) {
-    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+    return Count(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// The first few of `items` for a sentence: "a, b and c", "a, b, c, d, e and 99,980 more".
+std::string FirstOf(const std::vector<std::string>& items, std::string_view separator = ", ") {
+    std::string text;
+    const size_t shown = std::min(items.size(), kNamedAtMost);
+    for (size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += i + 1 == shown && shown == items.size() ? " and " : separator;
+        text += items[i];
+    }
+    if (shown < items.size()) text += " and " + Count(items.size() - shown) + " more";
+    return text;
 }
 
 // The recipient as the person finds it in the list: the address, or where it stands.
 std::string Named(const Recipient& recipient) {
-    return IsBlank(recipient.address) ? recipient.where : recipient.address + " (" + recipient.where + ")";
+    return IsBlank(recipient.address) ? recipient.where
+                                      : ShownValue(recipient.address) + " (" + recipient.where + ")";
 }
 
-void CheckAddresses(const std::vector<Recipient>& recipients, std::vector<std::string>& findings) {
-    std::vector<std::string> blank, malformed;
-    std::map<std::string, std::vector<std::string>> placesOfAddress;
+// The address text as the list holds it: a table's whole cell, where several addresses
+// may be joined.
+std::string_view WholeAddress(const SendCheckRequest& request, size_t index) {
+    const RecipientTable* table = request.table;
+    if (table && table->rows.size() == request.recipients.size())
+        return table->Cell(index, table->addressColumn);
+    return request.recipients[index].address;
+}
+
+bool HoldsSeveralAddresses(std::string_view text) {
+    if (text.size() > kLongestAddressText) return text.find(kJoinedAddresses) != std::string_view::npos;
+    if (text.find(kJoinedAddresses) != std::string_view::npos) return true;
+    if (text.find_first_of(",;") == std::string_view::npos) return false;
+    return CountMailboxes(text) > 1;
+}
+
+void CheckAddresses(const SendCheckRequest& request, Steps& steps, SendCheckResult& result) {
+    const std::vector<Recipient>& recipients = request.recipients;
+    std::vector<std::string> blank, malformed, several;
+    std::unordered_map<std::string, std::vector<size_t>> placesOfAddress;
     std::vector<std::string> order;
-    for (const Recipient& recipient : recipients) {
+    for (size_t index = 0; index < recipients.size(); ++index, steps.Next()) {
+        const Recipient& recipient = recipients[index];
+        std::string_view whole = WholeAddress(request, index);
+        if (HoldsSeveralAddresses(whole))
+            several.push_back("\"" + ShownValue(whole) + "\" (" + recipient.where + ")");
         if (IsBlank(recipient.address)) {
             blank.push_back(recipient.where);
         } else if (!IsUsableAddress(recipient.address)) {
-            malformed.push_back("\"" + recipient.address + "\" (" + recipient.where + ")");
+            malformed.push_back("\"" + ShownValue(recipient.address) + "\" (" + recipient.where + ")");
         } else {
+            ++result.letters;
             std::string key = LowerAscii(EnvelopeAddress(recipient.address));
             auto& places = placesOfAddress[key];
             if (places.empty()) order.push_back(key);
-            places.push_back(recipient.where);
+            places.push_back(index);
         }
     }
+    auto& findings = result.findings;
     if (!blank.empty())
-        findings.push_back(Plural(blank.size(), "recipient has", "recipients have") +
-                           " no address: " + JoinNames(blank, kNamedAtMost) + ".");
+        findings.push_back({Plural(blank.size(), "recipient has", "recipients have") +
+                                " no address: " + FirstOf(blank) + ".",
+                            std::move(blank)});
     if (!malformed.empty())
-        findings.push_back(Plural(malformed.size(), "address is", "addresses are") +
-                           " not an e-mail address: " + JoinNames(malformed, kNamedAtMost) + ".");
+        findings.push_back({Plural(malformed.size(), "address is", "addresses are") +
+                                " not an e-mail address: " + FirstOf(malformed) + ".",
+                            std::move(malformed)});
+    if (!several.empty())
+        findings.push_back({Plural(several.size(), "address cell holds", "address cells hold") +
+                                " several addresses; only the first address of " +
+                                (several.size() == 1 ? "it" : "each") + " gets the letter: " +
+                                FirstOf(several, "; ") + ".",
+                            std::move(several)});
+    std::vector<std::string> repeated;
+    std::vector<size_t> letters;
     for (const std::string& address : order) {
         const auto& places = placesOfAddress[address];
         if (places.size() < 2) continue;
-        findings.push_back(address + " is listed " + std::to_string(places.size()) + " times (" +
-                           JoinNames(places, kNamedAtMost) + "): that person would get " +
-                           std::to_string(places.size()) + " letters.");
+        std::vector<std::string> where;
+        for (size_t i = 0; i < places.size() && i <= kNamedAtMost; ++i) where.push_back(recipients[places[i]].where);
+        if (places.size() > kNamedAtMost + 1) where.back() = Count(places.size() - kNamedAtMost) + " more";
+        repeated.push_back(ShownValue(address) + " is listed " + Count(places.size()) + " times (" +
+                           JoinNames(where) + ")");
+        letters.push_back(places.size());
     }
+    if (repeated.size() == 1)
+        findings.push_back({repeated[0] + ": that person would get " + Count(letters[0]) + " letters.", repeated});
+    else if (!repeated.empty())
+        findings.push_back({Count(repeated.size()) +
+                                " addresses are listed more than once, and those people would get a letter for "
+                                "each time: " +
+                                FirstOf(repeated, "; ") + ".",
+                            std::move(repeated)});
+}
+
+// The caption of the entry box with this tag, when the window gave one.
+std::string CaptionOf(const SendCheckRequest& request, int tag) {
+    if (!request.captions) return {};
+    for (const EntryCaption& caption : *request.captions)
+        if (caption.tag == tag && !IsBlank(caption.caption)) return caption.caption;
+    return {};
 }
 
 // The column of the table that fills a box, for naming a field.
 std::string ColumnOfTag(const SendCheckRequest& request, int tag) {
     if (!request.table || !request.columns) return {};
     for (size_t column = 0; column < request.columns->entryTagOfColumn.size(); ++column)
-        if (request.columns->entryTagOfColumn[column] == tag) return request.table->header[column];
+        if (request.columns->entryTagOfColumn[column] == tag && column < request.table->header.size())
+            return request.table->header[column];
     return {};
 }
 
-void CheckEmptyFields(const SendCheckRequest& request, std::vector<std::string>& findings) {
+void CheckEmptyFields(const SendCheckRequest& request, Steps& steps, SendCheckResult& result) {
     for (const TemplateField& field : FieldsOfTemplate(request.workingTemplate, request.substitutions)) {
         int page = (field.entryTag - kEntryTagOffset) / 100 - 1;
         std::optional<std::string> boxText = request.boxes.EntryText(page, field.entryTag);
@@ -80,18 +182,22 @@ void CheckEmptyFields(const SendCheckRequest& request, std::vector<std::string>&
             auto value = recipient.values.find(field.entryTag);
             if (value == recipient.values.end() ? boxEmpty : IsBlank(value->second))
                 empty.push_back(Named(recipient));
+            steps.Next();
         }
         if (empty.empty()) continue;
         std::string column = ColumnOfTag(request, field.entryTag);
-        std::string name =
-            "The field \"" + field.name + "\"" + (column.empty() ? "" : " (column \"" + column + "\")");
+        std::string caption = CaptionOf(request, field.entryTag);
+        std::string name = caption.empty() ? "The field \"" + ShownValue(field.name) + "\""
+                                           : "The entry box \"" + ShownValue(caption) + "\"";
+        if (!column.empty()) name += " (column \"" + ShownValue(column) + "\")";
         if (empty.size() == request.recipients.size() && column.empty())
-            findings.push_back(name +
-                               " is empty in every letter: the list has no column for it and its entry "
-                               "box is empty.");
+            result.findings.push_back(
+                {name + " is empty in every letter: the list has no column for it and its entry box is empty.",
+                 {}});
         else
-            findings.push_back(name + " is empty for " + Plural(empty.size(), "recipient", "recipients") +
-                               ": " + JoinNames(empty, kNamedAtMost) + ".");
+            result.findings.push_back({name + " is empty for " + Plural(empty.size(), "recipient", "recipients") +
+                                           ": " + FirstOf(empty) + ".",
+                                       std::move(empty)});
     }
 }
 
@@ -123,12 +229,14 @@ public:
         }
     }
 
-    void Tell(std::vector<std::string>& findings) const {
+    void Tell(SendCheckResult& result) const {
+        std::vector<std::string> sentences;
         for (const std::string& path : order_) {
             const NamedPicture& picture = pictures_.at(path);
             const PictureVerdict& verdict = picture.verdict;
             if (verdict.outcome == PictureVerdict::Outcome::Sent) continue;
-            std::string sentence = (verdict.reason == "is not a picture" ? "The file " : "The picture ") + path;
+            std::string sentence =
+                (verdict.reason == "is not a picture" ? "The file " : "The picture ") + ShownValue(path);
             const bool every = picture.inEveryLetter || picture.places.empty();
             if (!every) sentence += " (named by " + JoinNames(picture.places, kNamedAtMost) + ")";
             sentence += " " + verdict.reason + ": ";
@@ -139,7 +247,16 @@ public:
             else
                 sentence += every ? "no letter would be sent." : one ? "that letter would not be sent."
                                                                      : "those letters would not be sent.";
-            findings.push_back(std::move(sentence));
+            sentences.push_back(std::move(sentence));
+        }
+        if (sentences.size() == 1)
+            result.findings.push_back({sentences[0], sentences});
+        else if (!sentences.empty()) {
+            std::string summary = Count(sentences.size()) + " pictures would not go as the letter shows them.";
+            for (size_t i = 0; i < std::min(sentences.size(), kNamedAtMost); ++i) summary += " " + sentences[i];
+            if (sentences.size() > kNamedAtMost)
+                summary += " And " + Count(sentences.size() - kNamedAtMost) + " more.";
+            result.findings.push_back({std::move(summary), std::move(sentences)});
         }
     }
 
@@ -151,7 +268,7 @@ private:
 
 // The pictures of the first recipient's letter (those of the template, the boxes and the
 // letter body), and any that another recipient's own values name.
-void CheckPictures(const SendCheckRequest& request, std::vector<std::string>& findings) {
+void CheckPictures(const SendCheckRequest& request, Steps& steps, SendCheckResult& result) {
     std::string letter;
     try {
         std::map<int, std::string> values;
@@ -160,37 +277,41 @@ void CheckPictures(const SendCheckRequest& request, std::vector<std::string>& fi
         PictureMaxima maxima;
         letter = AssembleLetter(request.workingTemplate, {request.substitutions, sources, false, maxima});
     } catch (const EngineError& error) {
-        findings.push_back(std::string("The letter cannot be assembled: ") + error.what());
+        result.findings.push_back({std::string("The letter cannot be assembled: ") + error.what(), {}});
         return;
     }
     PictureJudge judge(request);
     judge.Look(letter, request.templateCharset, nullptr);
-    for (const Recipient& recipient : request.recipients)
+    for (const Recipient& recipient : request.recipients) {
         for (const auto& [tag, value] : recipient.values)
             if (value.find('<') != std::string::npos) judge.Look(value, Charset::Utf8, &recipient.where);
-    judge.Tell(findings);
+        steps.Next();
+    }
+    judge.Tell(result);
 }
 
-void CheckTable(const SendCheckRequest& request, std::vector<std::string>& findings) {
+void CheckTable(const SendCheckRequest& request, SendCheckResult& result) {
     if (!request.table) return;
     std::vector<std::string> wide;
     for (size_t row = 0; row < request.table->rows.size(); ++row)
         if (request.table->rows[row].size() > request.table->header.size())
             wide.push_back("row " + std::to_string(row + 1));
-    if (!wide.empty())
-        findings.push_back(
-            "The header names " + std::to_string(request.table->header.size()) + " columns, but " +
-            JoinNames(wide, kNamedAtMost) + (wide.size() == 1 ? " has" : " have") +
-            " more fields: a value with a comma that is not in quotes may have moved the values after it "
-            "into the wrong columns.");
+    if (!wide.empty()) {
+        std::string sentence =
+            "The header names " + Count(request.table->header.size()) + " columns, but " + FirstOf(wide) +
+            (wide.size() == 1 ? " has" : " have") +
+            " more fields: a value with a comma that is not in quotes may have moved the values after it into the "
+            "wrong columns.";
+        result.findings.push_back({std::move(sentence), std::move(wide)});
+    }
     if (request.columns)
-        for (std::string& finding : ColumnFindings(*request.columns)) findings.push_back(std::move(finding));
+        for (std::string& finding : ColumnFindings(*request.columns)) result.findings.push_back({std::move(finding), {}});
 }
 
 }  // namespace
 
 bool IsUsableAddress(std::string_view text) {
-    if (HasControlCharacter(text)) return false;
+    if (text.size() > kLongestAddressText || HasControlCharacter(text)) return false;
     std::optional<Mailbox> mailbox = ParseMailbox(text);
     if (!mailbox) return false;
     const std::string& address = mailbox->address;
@@ -199,17 +320,48 @@ bool IsUsableAddress(std::string_view text) {
            address.find_first_of(" \t") == std::string::npos;
 }
 
-std::vector<std::string> CheckBeforeSending(const SendCheckRequest& request) {
-    std::vector<std::string> findings;
-    if (request.recipients.empty()) {
-        findings.push_back("The list has no recipients: nothing would be sent.");
-        return findings;
+std::string ShownValue(std::string_view text, size_t shownCharacters) {
+    std::string shown;
+    size_t characters = 0;
+    size_t at = 0;
+    for (; at < text.size(); ++at) {
+        auto byte = static_cast<unsigned char>(text[at]);
+        const bool starts = (byte & 0xC0) != 0x80;
+        if (starts && characters == shownCharacters) break;
+        if (starts) ++characters;
+        if (byte < 0x20) {  // U+2400 to U+241F, the control pictures
+            shown += "\xE2\x90";
+            shown += static_cast<char>(0x80 + byte);
+        } else if (byte == 0x7F) {
+            shown += "\xE2\x90\xA1";
+        } else {
+            shown += static_cast<char>(byte);
+        }
     }
-    CheckAddresses(request.recipients, findings);
-    CheckEmptyFields(request, findings);
-    CheckPictures(request, findings);
-    CheckTable(request, findings);
-    return findings;
+    if (at == text.size()) return shown;
+    for (; at < text.size(); ++at) characters += (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+    return shown + "\xE2\x80\xA6 (" + Count(characters) + " characters)";
+}
+
+SendCheckResult CheckBeforeSending(const SendCheckRequest& request) {
+    SendCheckResult result;
+    if (request.recipients.empty()) {
+        result.findings.push_back({"The list has no recipients: nothing would be sent.", {}});
+        return result;
+    }
+    const size_t fields = FieldsOfTemplate(request.workingTemplate, request.substitutions).size();
+    Steps steps(request.progress, request.recipients.size(), 2 + fields);
+    try {
+        CheckAddresses(request, steps, result);
+        CheckEmptyFields(request, steps, result);
+        CheckPictures(request, steps, result);
+        CheckTable(request, result);
+    } catch (const Cancelled&) {
+        result = {};
+        result.cancelled = true;
+    }
+    if (request.progress) request.progress->done = request.progress->total.load();
+    return result;
 }
 
 }  // namespace quillory::mail

@@ -1,9 +1,14 @@
 // What would go wrong if a recipient list were sent now, found before anything is sent:
-// blank or malformed addresses, the same address twice, fields the template uses that
-// some recipients' letters would leave empty, pictures that cannot be read, and columns
-// of the list that fill nothing. Each finding is a plain sentence for the person.
+// blank or malformed addresses, cells that hold several addresses, the same address
+// twice, fields the template uses that some recipients' letters would leave empty,
+// pictures that would not travel, and columns of the list that fill nothing. Each kind
+// of problem is one finding: a sentence that names the first few places, and every
+// place for the full list. The check takes time in proportion to the list, may run on
+// a thread of its own, tells how far it is and stops when asked.
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +22,13 @@
 
 namespace quillory::mail {
 
+// Watched and stopped from another thread while the check runs.
+struct SendCheckProgress {
+    std::atomic<std::size_t> done{0};  // steps taken, out of `total`
+    std::atomic<std::size_t> total{0};
+    std::atomic<bool> cancel{false};
+};
+
 struct SendCheckRequest {
     const std::vector<Recipient>& recipients;
     std::string_view workingTemplate;
@@ -29,14 +41,35 @@ struct SendCheckRequest {
     const ColumnMatch* columns = nullptr;
     // Which pictures the letters may send, as the send itself is told.
     PicturePolicy pictures;
+    // The entry boxes' captions, by which the findings name them; a box without one is
+    // named by its field.
+    const std::vector<EntryCaption>* captions = nullptr;
+    SendCheckProgress* progress = nullptr;
+};
+
+struct SendCheckFinding {
+    std::string summary;             // one sentence; it names at most the first few places
+    std::vector<std::string> items;  // every place or address it is about, for the full list
+};
+
+struct SendCheckResult {
+    std::vector<SendCheckFinding> findings;  // empty when nothing would go wrong
+    std::size_t letters = 0;                 // letters that would go out: recipients with a usable address
+    bool cancelled = false;
 };
 
 // A usable address: a mailbox with a bare address of the form local@domain, neither
-// part empty, without blanks or control characters.
+// part empty, without blanks or control characters, and not longer than a mail server
+// takes.
 bool IsUsableAddress(std::string_view text);
 
-// The findings, in this order: addresses, duplicates, empty fields, pictures, the
-// table's rows and columns. Empty when nothing would go wrong.
-std::vector<std::string> CheckBeforeSending(const SendCheckRequest& request);
+// A text of the list as a finding shows it: control characters as their visible
+// pictures (a NUL as U+2400), so that nothing after them is lost to a screen reader, and
+// a long text cut to its beginning and its length.
+std::string ShownValue(std::string_view text, std::size_t characters = 60);
+
+// The findings, in this order: addresses, cells with several addresses, duplicates,
+// empty fields, pictures, the table's rows and columns.
+SendCheckResult CheckBeforeSending(const SendCheckRequest& request);
 
 }  // namespace quillory::mail

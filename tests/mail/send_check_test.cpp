@@ -37,13 +37,23 @@ struct Letter {
         boxes.pictures[1] = {jpeg, 40, 30};
     }
 
+    SendCheckResult Result(const std::vector<Recipient>& recipients, const RecipientTable* table = nullptr,
+                           const ColumnMatch* columns = nullptr, SendCheckProgress* progress = nullptr) const {
+        SendCheckRequest request{recipients, kTemplate, substitutions, boxes,   Charset::Utf8,
+                                 table,      columns,   Pictures(),    &captions, progress};
+        return CheckBeforeSending(request);
+    }
+    // The sentences the check's window shows first.
     std::vector<std::string> Check(const std::vector<Recipient>& recipients,
                                    const RecipientTable* table = nullptr,
                                    const ColumnMatch* columns = nullptr) const {
-        SendCheckRequest request{recipients, kTemplate, substitutions, boxes, Charset::Utf8, table, columns,
-                                 Pictures()};
-        return CheckBeforeSending(request);
+        std::vector<std::string> summaries;
+        for (const SendCheckFinding& finding : Result(recipients, table, columns).findings)
+            summaries.push_back(finding.summary);
+        return summaries;
     }
+
+    std::vector<EntryCaption> captions;
 
     // What the send is told about pictures, for the check and the send alike.
     PicturePolicy Pictures() const {
@@ -73,8 +83,9 @@ TEST(SendCheck, ListsEverythingThatWouldGoWrongOnce) {
         "The field \"Town\" (column \"Town\") is empty for 1 recipient: ANNA@example.org (row 4).",
         "The field \"Country\" is empty in every letter: the list has no column for it and its entry box is "
         "empty.",
-        "The picture " + letter.dir.Path("missing.jpg") + " cannot be read: no letter would be sent.",
-        "The file " + letter.dir.Path("notes.jpg") + " is not a picture: the letters would go without it.",
+        "2 pictures would not go as the letter shows them. The picture " + letter.dir.Path("missing.jpg") +
+            " cannot be read: no letter would be sent. The file " + letter.dir.Path("notes.jpg") +
+            " is not a picture: the letters would go without it.",
         "The header names 4 columns, but row 4 has more fields: a value with a comma that is not in quotes "
         "may "
         "have moved the values after it into the wrong columns.",
@@ -156,12 +167,88 @@ TEST(SendCheck, PicturesTheSendWouldLeaveOutAreNamedForTheSameReasonWithoutReadi
                                         " is not a file but a device or a pipe: the letters would go without it."}));
 }
 
+// Several addresses in one cell, as contact exports join them with " ::: " or as typed
+// with a comma: only the first gets the letter, and the check says so.
+TEST(SendCheck, CellsWithSeveralAddressesAreNamed) {
+    Letter letter;
+    letter.boxes.entries.SetText(1104, "Norway");
+    RecipientTable table = ReadRecipientTable(
+        "Name,E-mail 1 - Value\r\n"
+        "Anna,anna@example.org ::: anna.work@example.org\r\n"
+        "Bo,b1@example.org\r\n"
+        "Cleo,\"\"\"Berg, Cleo\"\" <cleo@example.org>\"\r\n");
+    std::vector<EntryCaption> captions;
+    ColumnMatch columns = MatchColumns(table, captions, letter.substitutions, Charset::Utf8);
+    EXPECT_EQ(letter.Check(TableRecipients(table, columns), &table, &columns),
+              (std::vector<std::string>{"1 address cell holds several addresses; only the first address of it gets "
+                                        "the letter: \"anna@example.org ::: anna.work@example.org\" (row 1)."}));
+    SendCheckResult lines = letter.Result(LineRecipients(ReadRecipientList(
+        "b1@example.org, x1@y.org\nEvil <b4@example.org>, x4@y.org\nc@example.org\n")));
+    ASSERT_EQ(lines.findings.size(), 1u);
+    EXPECT_EQ(lines.findings[0].summary,
+              "2 address cells hold several addresses; only the first address of each gets the letter: "
+              "\"b1@example.org, x1@y.org\" (line 1) and \"Evil <b4@example.org>, x4@y.org\" (line 2).");
+    EXPECT_EQ(lines.letters, 3u);
+}
+
+// A hostile list: a NUL in a cell, a 50 MB address, 100,000 repeated addresses. Each
+// finding names the first few places in a sentence of bounded length, shows control
+// characters visibly, and keeps every place for the full list.
+TEST(SendCheck, FindingsOfHostileListsStayShortAndWhole) {
+    Letter letter;
+    letter.boxes.entries.SetText(1104, "Norway");
+    letter.captions = {{1101, "Recipient\u2019s name"}};
+    const std::string huge(50 * 1000 * 1000, 'a');
+    SendCheckResult odd = letter.Result({{std::string("ann\0x@example.org", 17), {{1101, "Ann"}}, "row 1"},
+                                         {huge + "@example.org", {{1101, ""}}, "row 2"}});
+    ASSERT_EQ(odd.findings.size(), 2u);
+    const std::string shownHuge = std::string(60, 'a') + "\u2026 (50,000,012 characters)";
+    EXPECT_EQ(odd.findings[0].summary, "2 addresses are not an e-mail address: \"ann\u2400x@example.org\" (row 1) and \"" +
+                                           shownHuge + "\" (row 2).");
+    EXPECT_EQ(odd.findings[1].summary,
+              "The entry box \"Recipient\u2019s name\" is empty for 1 recipient: " + shownHuge + " (row 2).");
+    EXPECT_EQ(odd.letters, 0u);
+
+    std::vector<Recipient> twice;
+    for (int time = 0; time < 2; ++time)
+        for (int i = 0; i < 100000; ++i)
+            twice.push_back({"reader" + std::to_string(i) + "@example.org", {{1101, "R"}},
+                             "row " + std::to_string(time * 100000 + i + 1)});
+    SendCheckResult repeated = letter.Result(twice);
+    ASSERT_EQ(repeated.findings.size(), 1u);
+    EXPECT_EQ(repeated.letters, 200000u);
+    EXPECT_EQ(repeated.findings[0].items.size(), 100000u);
+    EXPECT_EQ(repeated.findings[0].items[99999], "reader99999@example.org is listed 2 times (row 100000 and row 200000)");
+    EXPECT_TRUE(repeated.findings[0].summary.starts_with(
+        "100,000 addresses are listed more than once, and those people would get a letter for each time: "
+        "reader0@example.org is listed 2 times (row 1 and row 100001); "))
+        << repeated.findings[0].summary;
+    EXPECT_TRUE(repeated.findings[0].summary.ends_with(" and 99,995 more.")) << repeated.findings[0].summary;
+    EXPECT_LT(repeated.findings[0].summary.size(), 1000u);
+}
+
+// The check tells how far it is, and stops when asked.
+TEST(SendCheck, TellsItsProgressAndStopsWhenAsked) {
+    Letter letter;
+    std::vector<Recipient> many(5000, Recipient{"a@example.org", {}, "line 1"});
+    SendCheckProgress progress;
+    EXPECT_FALSE(letter.Result(many, nullptr, nullptr, &progress).cancelled);
+    EXPECT_GT(progress.total.load(), 5000u);
+    EXPECT_EQ(progress.done.load(), progress.total.load());
+    SendCheckProgress stopped;
+    stopped.cancel = true;
+    SendCheckResult result = letter.Result(many, nullptr, nullptr, &stopped);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.findings.empty());
+}
+
 TEST(SendCheck, UsableAddresses) {
     for (const char* good :
          {"anna@example.org", "Anna Berg <anna@example.org>", "\"Berg, Anna\" <anna@example.org>"})
         EXPECT_TRUE(IsUsableAddress(good)) << good;
-    for (const char* bad :
-         {"anna", "anna@", "@example.org", "<>", "anna@example.org\r\nRCPT TO:<x@example.org>"})
+    const std::string tooLong = std::string(2000, 'a') + "@example.org";
+    for (const std::string& bad : std::vector<std::string>{
+             "anna", "anna@", "@example.org", "<>", "anna@example.org\r\nRCPT TO:<x@example.org>", tooLong})
         EXPECT_FALSE(IsUsableAddress(bad)) << bad;
 }
 
