@@ -163,10 +163,9 @@ void LetterSender::Send(const SendOrder& order) {
         MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
         return;
     }
-    const QString journalPath = ListSendReport::JournalPath(path);
-    ListSendStart start = ChooseListSendStart(window_, *list.recipients, journalPath);
+    ListSendStart start = ChooseListSendStart(window_, *list.recipients, path);
     if (!start.go) return;
-    Start(order, std::move(list), journalPath, start.start, *settings);
+    Start(order, std::move(list), path, start.start, *settings);
 }
 
 void LetterSender::SendRecipientLetterTo(const SendOrder& order, const quillory::Recipient& recipient,
@@ -181,11 +180,11 @@ void LetterSender::SendRecipientLetterTo(const SendOrder& order, const quillory:
     Start(order, std::move(one), {}, quillory::mail::ListStart::FromTheTop, settings);
 }
 
-bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString& journalPath,
+bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString& listFile,
                          quillory::mail::ListStart start, const quillory::mail::ListSendSettings& settings) {
-    list_ = !journalPath.isEmpty();
+    list_ = !listFile.isEmpty();
     table_ = list.table;
-    journalPath_ = journalPath;
+    listFile_ = listFile;
     messagesPerMinute_ = settings.messagesPerMinute;
     quiet_ = false;
     report_.reset(list_ ? new ListSendReport : nullptr);
@@ -200,9 +199,21 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
         return false;
     }
     progress_.ReportProgress(30, 0);
-    SendJobOrder jobOrder{std::move(list.recipients), LocalPath(journalPath), start, Server(order), settings};
+    SendJobOrder jobOrder{std::move(list.recipients), LocalPath(listFile), start, Server(order), settings};
     job_ = new SendJob(std::move(jobOrder), std::move(messages));
     connect(job_, &SendJob::addressFailed, this, &LetterSender::Report);
+    connect(job_, &SendJob::addressSetAside, this, [this](const AddressResult& result) {
+        if (report_) report_->AddAside(result);
+    });
+    connect(job_, &SendJob::journalMoved, this, [this](const QString& path) {
+        Tell([this, path] {
+            MessageBoxes::ShowMessage(
+                window_, QString("The send journal of this list cannot be kept safely beside the list (its folder "
+                                 "cannot be written, or a link or something else than a file stands in its place), "
+                                 "so it is kept in \"%1\".")
+                             .arg(path));
+        });
+    });
     connect(job_, &SendJob::journalLost, this, [this](const QString& sentence) {
         Tell([this, sentence] { MessageBoxes::ShowWarning(window_, sentence); });
     });
@@ -327,11 +338,15 @@ void LetterSender::Finish() {
         quillory::WriteFileAtomically(LocalPath(session_.MailLetterFile()), job_->Messages().LastLetter());
     if (report_ && report_->HasFailures() && !quiet_) {
         if (reportWindow_) reportWindow_->close();
+        const QString journal = summary.journalPath.empty() ? listFile_ + ".journal"
+                                                            : FromLocalPath(summary.journalPath);
         reportWindow_ = new ListSendReportWindow(
             window_,
-            ListSendReport::SummaryText(static_cast<int>(summary.sent), static_cast<int>(summary.toTry),
-                                        static_cast<int>(summary.failed)),
-            report_->Failures(), table_ ? "Row" : "Line", journalPath_);
+            ListSendReport::SummaryText(static_cast<int>(summary.sent),
+                                        static_cast<int>(summary.toTry + summary.skipped),
+                                        static_cast<int>(summary.failed), static_cast<int>(summary.unknown),
+                                        static_cast<int>(summary.skipped)),
+            report_->Failures(), table_ ? "Row" : "Line", journal);
         reportWindow_->show();
     }
     report_.reset();

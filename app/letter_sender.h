@@ -73,7 +73,7 @@ signals:
 private:
     std::optional<quillory::mail::ListSendSettings> ListSettings();
     quillory::mail::SmtpServer Server(const SendOrder& order) const;
-    bool Start(const SendOrder& order, ListToSend list, const QString& journalPath,
+    bool Start(const SendOrder& order, ListToSend list, const QString& listFile,
                quillory::mail::ListStart start, const quillory::mail::ListSendSettings& settings);
     bool CheckLetter(RecipientMessages& messages, const quillory::Recipient& first);
     void ShowProgress();
@@ -93,7 +93,7 @@ private:
     bool list_ = false;
     bool table_ = false;
     int messagesPerMinute_ = 0;
-    QString journalPath_;
+    QString listFile_;
     std::unique_ptr<ListSendReport> report_;  // while a list is sent
     QTimer progressTimer_;
     std::vector<std::function<void()>> boxes_;  // waiting while another box is open

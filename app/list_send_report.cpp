@@ -11,9 +11,21 @@ bool ListSendReport::Add(const AddressResult& result, const QString& kind, const
     return true;
 }
 
-QString ListSendReport::SummaryText(int sent, int count, int failed) {
+void ListSendReport::AddAside(const AddressResult& result) {
+    if (result.outcome == AddressResult::Outcome::Skipped)
+        skipped_.append({result.number, result.address, "Skipped: " + result.error});
+    else
+        unknown_.append({result.number, result.address,
+                         "Outcome unknown: the server had the whole message, but no answer came (" + result.error +
+                             "); the letter may have arrived"});
+}
+
+QString ListSendReport::SummaryText(int sent, int count, int failed, int unknown, int skipped) {
     // The program speaks English; its numbers are grouped the English way.
     const QLocale english(QLocale::English, QLocale::UnitedStates);
-    return QString("Sent %1 of %2; %3 failed")
-        .arg(english.toString(sent), english.toString(count), english.toString(failed));
+    QString text = QString("Sent %1 of %2; %3 failed")
+                       .arg(english.toString(sent), english.toString(count), english.toString(failed));
+    if (unknown > 0) text += QString("; %1 unknown").arg(english.toString(unknown));
+    if (skipped > 0) text += QString("; %1 skipped").arg(english.toString(skipped));
+    return text;
 }

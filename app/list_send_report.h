@@ -1,6 +1,7 @@
 // What a list send tells the person: each kind of failure gets its box once, the same
 // failure for later recipients is only collected, and at the end the report window
-// names every recipient that failed and why. The send journal beside the list keeps
+// names every recipient that failed and why, then, apart, those whose outcome is
+// unknown and those set aside without a letter. The send journal of the list keeps
 // each outcome as it happens (the mail core writes it).
 #pragma once
 
@@ -18,19 +19,20 @@ public:
         QString reason;
     };
 
-    // The journal of a list file.
-    static QString JournalPath(const QString& listFile) { return listFile + ".journal"; }
-
     // Notes a failure; `kind` names the box it would open and `reason` goes to the
     // report. True when this kind has not had its box yet.
     bool Add(const AddressResult& result, const QString& kind, const QString& reason);
-    bool HasFailures() const { return !failures_.isEmpty(); }
-    const QList<Failure>& Failures() const { return failures_; }
+    // Notes a recipient whose outcome is unknown or who was set aside.
+    void AddAside(const AddressResult& result);
+    bool HasFailures() const { return !failures_.isEmpty() || !unknown_.isEmpty() || !skipped_.isEmpty(); }
+    // The failures, then those whose outcome is unknown, then those set aside.
+    QList<Failure> Failures() const { return failures_ + unknown_ + skipped_; }
 
-    // "Sent 9,996 of 10,000; 4 failed".
-    static QString SummaryText(int sent, int count, int failed);
+    // "Sent 9,996 of 10,000; 4 failed", with "; 2 unknown" and "; 3 skipped" when there
+    // are any. `count` is every recipient the send went through, set aside or not.
+    static QString SummaryText(int sent, int count, int failed, int unknown = 0, int skipped = 0);
 
 private:
-    QList<Failure> failures_;
+    QList<Failure> failures_, unknown_, skipped_;
     QSet<QString> kindsShown_;
 };

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "ui/message_boxes.h"
+
 ListSendReportWindow::ListSendReportWindow(QWidget* parent, const QString& summary,
                                            const QList<ListSendReport::Failure>& failures,
                                            const QString& numberCaption, const QString& journalPath)
@@ -55,9 +57,7 @@ ListSendReportWindow::ListSendReportWindow(QWidget* parent, const QString& summa
     CloseBtn->setDefault(true);
     connect(CopyBtn, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(FailuresAsText()); });
-    connect(JournalFolderBtn, &QPushButton::clicked, this, [this] {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(journalPath_).absolutePath()));
-    });
+    connect(JournalFolderBtn, &QPushButton::clicked, this, &ListSendReportWindow::OpenJournalFolder);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
 
     auto* buttons = new QHBoxLayout;
@@ -70,6 +70,16 @@ ListSendReportWindow::ListSendReportWindow(QWidget* parent, const QString& summa
     layout->addWidget(Failures);
     layout->addLayout(buttons);
     resize(640, 360);
+}
+
+void ListSendReportWindow::OpenJournalFolder() {
+    const QString folder = QFileInfo(journalPath_).absolutePath();
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return;
+    MessageBoxes::ShowMessage(
+        this, QString("No program that opens folders was found on this computer (such as xdg-open, which comes "
+                      "with the xdg-utils package), so the folder cannot be opened from here. The send journal "
+                      "is \"%1\" in the folder \"%2\".")
+                  .arg(QFileInfo(journalPath_).fileName(), folder));
 }
 
 QString ListSendReportWindow::FailuresAsText() const {

@@ -1,6 +1,7 @@
-// The window at the end of a list send with failures: the summary line, a table of the
-// recipients that failed (line or row, address, reason), a button that copies that
-// table as text and one that opens the folder of the send journal.
+// The window at the end of a list send with failures, unknown outcomes or recipients
+// set aside: the summary line, a table of those recipients (line or row, address,
+// reason), a button that copies that table as text and one that opens the folder of the
+// send journal (or says where it is, when no program can open folders).
 #pragma once
 
 #include <QDialog>
@@ -29,5 +30,6 @@ public:
     QPushButton* CloseBtn;
 
 private:
+    void OpenJournalFolder();
     QString journalPath_;
 };

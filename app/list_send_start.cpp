@@ -2,12 +2,15 @@
 
 #include <malloc.h>
 
+#include <QLocale>
+#include <QStringList>
+
 #include "mail/send_journal.h"
+#include "mail/send_journal_place.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
 
 using quillory::mail::ListStart;
-using quillory::mail::SendOutcome;
 
 ListToSend ListToSendFrom(quillory::RecipientListContents contents, const QString& path) {
     ListToSend list;
@@ -23,44 +26,85 @@ ListToSend ListToSendFrom(quillory::RecipientListContents contents, const QStrin
     return list;
 }
 
+namespace {
+
+const QLocale& English() {
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english;
+}
+
+QString Count(std::size_t count, const char* one, const char* many) {
+    return QString(count == 1 ? one : many).arg(English().toString(static_cast<qulonglong>(count)));
+}
+
+}  // namespace
+
+QString ListSendQuestion(const quillory::mail::JournalReview& review) {
+    QStringList parts;
+    parts << QString("This list was sent before: %1; %2.")
+                 .arg(Count(review.haveLetter, "%1 already has the letter", "%1 already have the letter"),
+                      Count(review.notTried, "%1 to go", "%1 to go"));
+    if (review.failed > 0)
+        parts << Count(review.failed, "%1 failed and can be tried again.", "%1 failed and can be tried again.");
+    if (review.unknown > 0)
+        parts << Count(review.unknown,
+                       "For %1 the outcome is unknown: the server had the whole message, but the connection "
+                       "ended before it confirmed it, so the letter may have arrived.",
+                       "For %1 the outcome is unknown: the server had the whole message, but the connection "
+                       "ended before it confirmed it, so the letter may have arrived.");
+    if (review.noAddress > 0)
+        parts << Count(review.noAddress, "%1 contact has no address and gets no letter.",
+                       "%1 contacts have no address and get no letter.");
+    if (review.repeats > 0)
+        parts << Count(review.repeats, "%1 address is listed again and gets one letter.",
+                       "%1 addresses are listed again and get one letter.");
+    const quillory::mail::JournalState& journal = review.journal;
+    if (journal.ForeignCount() > 0) {
+        QStringList examples;
+        for (const std::string& address : journal.ForeignExamples())
+            examples << "\"" + QString::fromUtf8(address) + "\"";
+        parts << Count(journal.ForeignCount(), "%1 line of the journal names an address that is not in this list",
+                       "%1 lines of the journal name addresses that are not in this list") +
+                     QString(" (such as %1); those lines count for nobody.").arg(examples.join(", "));
+    }
+    if (journal.DamagedCount() > 0)
+        parts << Count(journal.DamagedCount(), "%1 line of the journal cannot be read and counts for nobody.",
+                       "%1 lines of the journal cannot be read and count for nobody.");
+    parts << "Go on with those still to go, send to the failed addresses only, or start again from the top?";
+    return parts.join(' ');
+}
+
 ListSendStart ChooseListSendStart(QWidget* window, quillory::mail::RecipientSource& recipients,
-                                  const QString& journalPath) {
+                                  const QString& listFile) {
     ListSendStart start;
-    quillory::mail::JournalState journal;
+    quillory::mail::JournalReview review;
     try {
-        journal = quillory::mail::JournalState::FromFile(LocalPath(journalPath));
-        if (journal.Empty() || !quillory::mail::JournalFitsList(recipients, journal)) return start;
+        const auto places = quillory::mail::JournalPlacesFor(LocalPath(listFile));
+        review = quillory::mail::ReviewJournal(recipients, places.Current());
     } catch (const std::exception&) {
         return start;  // an unreadable journal: the list is sent from the top, as without one
     }
-    std::size_t untried = 0, failed = 0;
-    for (std::size_t number = 1; number <= recipients.Count(); ++number) {
-        auto outcome = journal.Outcome(number);
-        if (!outcome)
-            ++untried;
-        else if (*outcome != SendOutcome::Sent)
-            ++failed;
-    }
-    if (untried == 0 && failed == 0) return start;
+    if (review.journal.Empty()) return start;
+    // Everyone has the letter: the next send is a new one, from the top.
+    if (review.notTried == 0 && review.failed == 0 && review.unknown == 0 &&
+        review.journal.ForeignCount() == 0 && review.journal.DamagedCount() == 0)
+        return start;
 
     QList<QPair<QMessageBox::StandardButton, QString>> answers;
-    if (untried > 0) answers.append({QMessageBox::Yes, "&Resume where it stopped"});
-    if (failed > 0) answers.append({QMessageBox::Retry, "Send to the &failed ones only"});
+    if (review.notTried > 0) answers.append({QMessageBox::Yes, "&Resume with those still to go"});
+    if (review.failed > 0) answers.append({QMessageBox::Retry, "Send to the &failed ones only"});
+    if (review.unknown > 0) answers.append({QMessageBox::YesToAll, "Send to the failed and &unknown ones"});
     answers.append({QMessageBox::Ok, "&Start again"});
     answers.append({QMessageBox::Cancel, "Cancel"});
-    const QString text =
-        QString(
-            "This list was sent before: %1 sent, %2 failed, %3 not tried yet. Go on where that "
-            "send stopped, send to the failed addresses only, or start again from the top?")
-            .arg(journal.SentCount())
-            .arg(failed)
-            .arg(untried);
-    switch (MessageBoxes::AskChoice(window, "Send to the list", text, answers)) {
+    switch (MessageBoxes::AskChoice(window, "Send to the list", ListSendQuestion(review), answers)) {
         case QMessageBox::Yes:
             start.start = ListStart::Resume;
             break;
         case QMessageBox::Retry:
             start.start = ListStart::FailedOnly;
+            break;
+        case QMessageBox::YesToAll:
+            start.start = ListStart::FailedAndUnknown;
             break;
         case QMessageBox::Ok:
             break;

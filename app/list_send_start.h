@@ -1,6 +1,7 @@
 // Where a list send begins: the list opened as its recipients, and, when the list's
-// journal tells of an earlier send of the same list, the person's choice: go on where it
-// stopped, send to the failed ones only, or start again from the top.
+// journal tells of an earlier send of the same list, the person's choice: go on with
+// those who do not have the letter yet, send to the failed ones only (and, when they ask,
+// to those whose letter may or may not have arrived), or start again from the top.
 #pragma once
 
 #include <QString>
@@ -31,5 +32,11 @@ struct ListSendStart {
     quillory::mail::ListStart start = quillory::mail::ListStart::FromTheTop;
 };
 
+// The question, when the journal of `listFile` (beside it or in the state folder) tells
+// of a send that left anyone without the letter. The question names what the journal
+// holds that the list does not explain.
 ListSendStart ChooseListSendStart(QWidget* window, quillory::mail::RecipientSource& recipients,
-                                  const QString& journalPath);
+                                  const QString& listFile);
+
+// What the question says about the list and its journal.
+QString ListSendQuestion(const quillory::mail::JournalReview& review);

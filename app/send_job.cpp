@@ -48,7 +48,7 @@ SendProgress SendJob::Progress() const {
 
 void SendJob::Run() {
     try {
-        summary_ = quillory::mail::SendList(*order_.recipients, order_.journalPath, order_.start,
+        summary_ = quillory::mail::SendList(*order_.recipients, order_.listPath, order_.start,
                                             order_.server, order_.settings, *this);
     } catch (const std::exception& error) {
         emit stopped(QString::fromUtf8(error.what()));
@@ -78,8 +78,17 @@ void SendJob::Waiting(std::chrono::milliseconds duration, bool beforeRetry) {
 }
 
 void SendJob::Finished(const quillory::mail::JournalEntry& entry, const SendError* error) {
-    ++done_;
-    if (entry.outcome == quillory::mail::SendOutcome::Sent) return;
+    using quillory::mail::SendOutcome;
+    if (entry.outcome != SendOutcome::Skipped) ++done_;
+    if (entry.outcome == SendOutcome::Sent) return;
+    if (entry.outcome == SendOutcome::Skipped || entry.outcome == SendOutcome::Unknown) {
+        emit addressSetAside({static_cast<int>(entry.line), QString::fromStdString(entry.address),
+                              entry.outcome == SendOutcome::Skipped ? AddressResult::Outcome::Skipped
+                                                                    : AddressResult::Outcome::Unknown,
+                              error ? error->kind() : SendError::Kind::Other, QString::fromStdString(entry.detail),
+                              {}});
+        return;
+    }
     AddressResult result{static_cast<int>(entry.line),         QString::fromStdString(entry.address),
                          AddressResult::Outcome::Failed,       SendError::Kind::Other,
                          QString::fromStdString(entry.detail), {}};
@@ -106,6 +115,10 @@ void SendJob::CancelledDuringTransfer(const quillory::Recipient& recipient, cons
 
 void SendJob::JournalLost(const std::string& sentence) {
     emit journalLost(QString::fromStdString(sentence));
+}
+
+void SendJob::JournalMoved(const std::string& path) {
+    emit journalMoved(QString::fromStdString(path));
 }
 
 void SendJob::CancelAvailable(std::function<void()> cancelNow) {

@@ -27,6 +27,8 @@ struct AddressResult {
         Sent,
         Refused,  // not sent: the address holds a line break or another control character
         Failed,   // the transfer failed; `kind` and `error` say how
+        Unknown,  // the whole message reached the server, but its answer never came
+        Skipped,  // never tried: no address, or the address of an earlier recipient
     };
     int number = 0;  // the recipient's number in the list (from 1)
     QString address;
@@ -39,7 +41,7 @@ struct AddressResult {
 // What a send is to do besides making the messages.
 struct SendJobOrder {
     std::unique_ptr<quillory::mail::RecipientSource> recipients;
-    std::string journalPath;  // empty: no journal
+    std::string listPath;  // the list file, whose journal the send keeps; empty: no journal
     quillory::mail::ListStart start = quillory::mail::ListStart::FromTheTop;
     quillory::mail::SmtpServer server;
     quillory::mail::ListSendSettings settings;
@@ -79,6 +81,10 @@ signals:
     // A recipient that was not sent, or whose transfer a cancel cut (kind Cancelled).
     void addressFailed(const AddressResult& result);
     void journalLost(const QString& sentence);
+    // The journal could not stay beside the list and is kept at `path`.
+    void journalMoved(const QString& path);
+    // A recipient set aside (no address, a repeated address) or whose outcome is unknown.
+    void addressSetAside(const AddressResult& result);
     // The send cannot begin or go on at all (a list that changed, a journal that cannot be read).
     void stopped(const QString& sentence);
     void finished();
@@ -95,6 +101,7 @@ private:
     void CancelledDuringTransfer(const quillory::Recipient& recipient,
                                  const quillory::mail::SendError& error) override;
     void JournalLost(const std::string& sentence) override;
+    void JournalMoved(const std::string& path) override;
     bool CancelRequested() override { return cancel_; }
     quillory::mail::TransferObserver& Observer() override { return *this; }
     void Connected() override { connected_ = true; }

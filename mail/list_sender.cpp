@@ -1,6 +1,8 @@
 #include "mail/list_sender.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -14,18 +16,30 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool ShouldSend(ListStart start, const JournalState& journal, std::size_t number) {
+// What a send does with one recipient.
+enum class Step { Send, Leave, NoAddress, Repeat };
+
+Step StepFor(ListStart start, const JournalReview& review, std::size_t number) {
+    const std::size_t first = review.addresses.FirstWithAddressOf(number);
+    const bool fresh = start == ListStart::FromTheTop;
+    // Rows without an address and repeated addresses are set aside by the sends that
+    // go through the whole list; the others only look at the addresses they retry.
+    const bool wholeList = fresh || start == ListStart::Resume;
+    if (first == 0) return wholeList ? Step::NoAddress : Step::Leave;
+    if (first != number) return wholeList ? Step::Repeat : Step::Leave;
+    if (fresh) return Step::Send;
+    const std::optional<SendOutcome> outcome = review.journal.OutcomeAt(first);
     switch (start) {
-        case ListStart::FromTheTop:
-            return true;
         case ListStart::Resume:
-            return !journal.Outcome(number);
-        case ListStart::FailedOnly: {
-            auto outcome = journal.Outcome(number);
-            return outcome && *outcome != SendOutcome::Sent;
-        }
+            return outcome ? Step::Leave : Step::Send;
+        case ListStart::FailedOnly:
+            return outcome == SendOutcome::Refused || outcome == SendOutcome::Failed ? Step::Send : Step::Leave;
+        case ListStart::FailedAndUnknown:
+            return outcome && *outcome != SendOutcome::Sent ? Step::Send : Step::Leave;
+        case ListStart::FromTheTop:
+            break;
     }
-    return false;
+    return Step::Send;
 }
 
 // Sleeps in short steps so that a Cancel ends the wait soon; false when it did.
@@ -47,10 +61,14 @@ std::string ControlCharacterSentence(const std::string& address) {
 // send goes on without one.
 class JournalKeeper {
 public:
-    JournalKeeper(const std::string& path, ListSendOwner& owner) : path_(path), owner_(owner) {
-        if (path.empty()) return;
+    JournalKeeper(const JournalPlaces& places, bool fresh, ListSendOwner& owner,
+                  const std::function<void(SendJournal&)>& carryOver)
+        : path_(places.beside), owner_(owner) {
+        if (places.beside.empty()) return;
         try {
-            journal_ = std::make_unique<SendJournal>(path);
+            journal_ = std::make_unique<SendJournal>(OpenJournalForSend(places, fresh, carryOver));
+            path_ = journal_->Path();
+            if (path_ != places.beside) owner_.JournalMoved(path_);
         } catch (const std::exception&) {
             Lost();
         }
@@ -64,6 +82,8 @@ public:
             Lost();
         }
     }
+    // Where the journal is, while it can be written.
+    std::string Path() const { return journal_ ? path_ : std::string(); }
 
 private:
     void Lost() {
@@ -105,37 +125,65 @@ void SendPacedWithRetries(const OutgoingLetter& letter, const SmtpServer& server
 
 }  // namespace
 
-bool JournalFitsList(RecipientSource& list, const JournalState& journal) {
-    if (journal.Empty()) return true;
+JournalReview ReviewJournal(RecipientSource& list, const std::string& journalPath) {
+    JournalReview review;
     list.Restart();
     Recipient recipient;
-    std::size_t number = 0, count = 0;
-    while (list.Next(recipient, number)) {
-        if (!journal.Matches(number, recipient.address)) return false;
-        ++count;
+    for (std::size_t number = 0; list.Next(recipient, number);) review.addresses.Add(recipient.address);
+    review.addresses.Seal();
+    if (!journalPath.empty()) review.journal = JournalState::FromFile(journalPath, review.addresses);
+    review.recipients = review.addresses.Count();
+    for (std::size_t number = 1; number <= review.recipients; ++number) {
+        const std::size_t first = review.addresses.FirstWithAddressOf(number);
+        if (first == 0) {
+            ++review.noAddress;
+            continue;
+        }
+        if (first != number) {
+            ++review.repeats;
+            continue;
+        }
+        const std::optional<SendOutcome> outcome = review.journal.OutcomeAt(first);
+        if (!outcome)
+            ++review.notTried;
+        else if (*outcome == SendOutcome::Sent)
+            ++review.haveLetter;
+        else if (*outcome == SendOutcome::Unknown)
+            ++review.unknown;
+        else
+            ++review.failed;
     }
-    return journal.HighestLine() <= count;
+    return review;
 }
 
-bool JournalFitsList(const std::string& listPath, const JournalState& journal) {
-    AddressLineSource list(listPath);
-    return JournalFitsList(list, journal);
-}
-
-ListSendSummary SendList(RecipientSource& list, const std::string& journalPath, ListStart start,
+ListSendSummary SendList(RecipientSource& list, const std::string& listPath, ListStart start,
                          const SmtpServer& server, const ListSendSettings& settings, ListSendOwner& owner) {
-    JournalState before;
-    if (start == ListStart::FromTheTop) {
-        if (!journalPath.empty()) std::remove(journalPath.c_str());  // a new journal for a new send
-    } else {
-        before = JournalState::FromFile(journalPath);
-        if (!JournalFitsList(list, before)) throw ListChangedError();
-    }
+    const JournalPlaces places = listPath.empty() ? JournalPlaces {} : JournalPlacesFor(listPath);
+    const bool fresh = start == ListStart::FromTheTop;
+    JournalReview review = ReviewJournal(list, fresh ? std::string() : places.Current());
     ListSendSummary summary;
-    summary.lines = list.Count();
-    for (std::size_t number = 1; number <= summary.lines; ++number)
-        summary.toTry += ShouldSend(start, before, number) ? 1 : 0;
-    JournalKeeper journal(journalPath, owner);
+    summary.lines = review.recipients;
+    std::vector<std::uint8_t> steps(summary.lines);  // a byte a recipient: the list is read as it goes
+    for (std::size_t number = 1; number <= summary.lines; ++number) {
+        Step step = StepFor(start, review, number);
+        steps[number - 1] = static_cast<std::uint8_t>(step);
+        summary.toTry += step == Step::Send ? 1 : 0;
+    }
+    // What the old journal knew, for a new one that takes over from it.
+    auto carryOver = [&](SendJournal& journal) {
+        list.Restart();
+        Recipient recipient;
+        for (std::size_t number = 0; list.Next(recipient, number);) {
+            if (review.addresses.FirstWithAddressOf(number) != number) continue;
+            if (auto outcome = review.journal.OutcomeAt(number); outcome == SendOutcome::Sent)
+                journal.Record(number, *outcome, recipient.address, "");
+        }
+        for (const auto& entries : {review.journal.Failures(), review.journal.Unknowns()})
+            for (const JournalEntry& entry : entries)
+                journal.Record(entry.line, entry.outcome, entry.address, entry.detail);
+    };
+    JournalKeeper journal(places, fresh, owner, carryOver);
+    summary.journalPath = journal.Path();
     SendPacing pacing(settings.messagesPerMinute);
     std::unique_ptr<SmtpSession> session;
     if (settings.keepConnection) session = std::make_unique<SmtpSession>(server);
@@ -143,12 +191,24 @@ ListSendSummary SendList(RecipientSource& list, const std::string& journalPath, 
     list.Restart();
     Recipient recipient;
     for (std::size_t number = 0; list.Next(recipient, number);) {
-        if (!ShouldSend(start, before, number)) continue;
+        const Step step = number <= steps.size() ? static_cast<Step>(steps[number - 1]) : Step::Leave;
+        if (step == Step::Leave) continue;
         if (owner.CancelRequested()) {
             summary.cancelled = true;
             break;
         }
         const std::string& address = recipient.address;
+        if (step != Step::Send) {
+            const std::string detail =
+                step == Step::NoAddress
+                    ? std::string("no address, so no letter")
+                    : "the same address as line " + std::to_string(review.addresses.FirstWithAddressOf(number)) +
+                          ", which gets the one letter";
+            journal.Record(number, SendOutcome::Skipped, address, detail);
+            ++summary.skipped;
+            owner.Finished({{}, number, SendOutcome::Skipped, address, detail}, nullptr);
+            continue;
+        }
         owner.Starting(summary.tried + 1, summary.toTry, number, recipient);
         SendOutcome outcome = SendOutcome::Sent;
         std::string detail;
@@ -160,7 +220,7 @@ ListSendSummary SendList(RecipientSource& list, const std::string& journalPath, 
             OutgoingLetter letter = owner.LetterFor(recipient);
             SendPacedWithRetries(letter, server, session.get(), pacing, settings.retry, owner, inTransfer);
         } catch (const SendError& error) {
-            if (error.kind() == SendError::Kind::Cancelled) {
+            if (error.kind() == SendError::Kind::Cancelled && !error.unconfirmed()) {
                 // Not sent, and not this recipient's fault: it stays to be sent.
                 if (inTransfer) owner.CancelledDuringTransfer(recipient, error);
                 summary.cancelled = true;
@@ -175,14 +235,22 @@ ListSendSummary SendList(RecipientSource& list, const std::string& journalPath, 
         }
         journal.Record(number, outcome, address, detail);
         ++summary.tried;
-        (outcome == SendOutcome::Sent ? summary.sent : summary.failed) += 1;
+        (outcome == SendOutcome::Sent      ? summary.sent
+         : outcome == SendOutcome::Unknown ? summary.unknown
+                                           : summary.failed) += 1;
         owner.Finished({{}, number, outcome, address, detail}, failure ? &*failure : nullptr);
+        if (failure && failure->kind() == SendError::Kind::Cancelled) {
+            // Cut after the whole message had gone: recorded as unknown, and the list stops.
+            summary.cancelled = true;
+            break;
+        }
     }
-    if (!journalPath.empty()) {
+    if (!summary.journalPath.empty()) {
         try {
-            JournalState after = JournalState::FromFile(journalPath);
+            JournalState after = JournalState::FromFile(summary.journalPath, review.addresses);
             summary.sentInAll = after.SentCount();
             summary.failedInAll = after.FailedCount();
+            summary.unknownInAll = after.UnknownCount();
         } catch (const std::exception&) {
             // A journal that cannot be read back counts nothing beyond this send.
         }
@@ -190,10 +258,10 @@ ListSendSummary SendList(RecipientSource& list, const std::string& journalPath, 
     return summary;
 }
 
-ListSendSummary SendList(const std::string& listPath, const std::string& journalPath, ListStart start,
-                         const SmtpServer& server, const ListSendSettings& settings, ListSendOwner& owner) {
+ListSendSummary SendList(const std::string& listPath, ListStart start, const SmtpServer& server,
+                         const ListSendSettings& settings, ListSendOwner& owner) {
     AddressLineSource list(listPath);
-    return SendList(list, journalPath, start, server, settings, owner);
+    return SendList(list, listPath, start, server, settings, owner);
 }
 
 }  // namespace quillory::mail

@@ -1,7 +1,8 @@
 // Sending a letter to every recipient of a list, without any window: an address list is
 // read as it goes, every recipient ends up in the send journal, a send that stopped can
-// go on where it stopped or try the failed addresses only, temporary refusals are tried
-// again, the messages may be paced and may share one connection. Runs on the thread
+// go on with the addresses not yet sent or try the failed ones only, each address gets
+// one letter, temporary refusals are tried again, the messages may be paced and may
+// share one connection. Runs on the thread
 // that calls it (a worker thread in the program) and calls its owner back there.
 #pragma once
 
@@ -13,15 +14,17 @@
 #include "engine/recipient_fields.h"
 #include "mail/recipient_source.h"
 #include "mail/send_journal.h"
+#include "mail/send_journal_place.h"
 #include "mail/smtp_transport.h"
 #include "mail/temporary_refusal.h"
 
 namespace quillory::mail {
 
 enum class ListStart {
-    FromTheTop,  // every line, in a new journal
-    Resume,      // the lines the journal never tried
-    FailedOnly,  // the lines whose latest entry is a refusal or a failure
+    FromTheTop,        // every recipient, in a new journal
+    Resume,            // the addresses the journal never tried
+    FailedOnly,        // the addresses whose latest entry is a refusal or a failure
+    FailedAndUnknown,  // those, and the ones whose message may or may not have arrived
 };
 
 struct ListSendSettings {
@@ -61,46 +64,59 @@ public:
     }
     // The journal cannot be written (said once, as a sentence); the letters still go out.
     virtual void JournalLost(const std::string& sentence) { (void)sentence; }
+    // The journal could not stay beside the list and is kept at `path` instead.
+    virtual void JournalMoved(const std::string& path) { (void)path; }
     // Asked between and during messages and while waiting; true stops the list.
     virtual bool CancelRequested() = 0;
     // Passed to each transfer: progress of the message and its cancel.
     virtual TransferObserver& Observer() = 0;
 };
 
-class ListChangedError : public EngineError {
-public:
-    ListChangedError()
-        : EngineError(
-              "The recipient list has changed since it was last sent, so that send cannot be continued. "
-              "Send to the whole list again instead.") {}
+// A list and its journal side by side: who already has the letter, who is still to go,
+// and what in the journal the list does not explain. Read once before a send asks where
+// to begin, and again as the send begins.
+struct JournalReview {
+    ListAddresses addresses;
+    JournalState journal;
+    std::size_t recipients = 0;
+    std::size_t noAddress = 0;   // recipients without an address: they get no letter
+    std::size_t repeats = 0;     // recipients whose address an earlier one has: one letter
+    std::size_t haveLetter = 0;  // addresses of the list the journal says were sent
+    std::size_t notTried = 0;    // addresses the journal never tried
+    std::size_t failed = 0;      // addresses whose latest entry is a refusal or a failure
+    std::size_t unknown = 0;     // addresses whose message may or may not have arrived
 };
 
+// Reads the list through once and the journal at `journalPath` against it (a missing
+// journal is an empty one). Throws FileReadError when either cannot be read.
+JournalReview ReviewJournal(RecipientSource& list, const std::string& journalPath);
+
 struct ListSendSummary {
-    std::size_t lines = 0;   // recipients in the list
-    std::size_t toTry = 0;   // of those, the ones this send was to try
-    std::size_t tried = 0;   // recipients this send tried
-    std::size_t sent = 0;    // of those, sent
-    std::size_t failed = 0;  // of those, refused or failed
+    std::size_t lines = 0;    // recipients in the list
+    std::size_t toTry = 0;    // of those, the ones this send was to try at the server
+    std::size_t tried = 0;    // recipients this send tried
+    std::size_t sent = 0;     // of those, sent
+    std::size_t failed = 0;   // of those, refused or failed
+    std::size_t unknown = 0;  // of those, the message reached the server but no answer came
+    std::size_t skipped = 0;  // recipients this send set aside: no address, or a repeated one
     bool cancelled = false;
     // The journal's view once the send ended: all sends of this list together.
     std::size_t sentInAll = 0;
     std::size_t failedInAll = 0;
+    std::size_t unknownInAll = 0;
+    std::string journalPath;  // where the journal was kept; empty without one
 };
 
-// Whether the journal was written for the list as it is now: every recipient it tried
-// still has the address it names. When not, only a send from the top makes sense.
-bool JournalFitsList(RecipientSource& list, const JournalState& journal);
-bool JournalFitsList(const std::string& listPath, const JournalState& journal);
-
-// Throws ListChangedError for Resume or FailedOnly when the journal does not fit the
-// list, FileReadError when the list or the old journal cannot be read; the failures of
-// single recipients go to the journal instead. A journal that cannot be written is
-// told to the owner, and the send goes on without it. An empty `journalPath` keeps no
-// journal.
-ListSendSummary SendList(RecipientSource& list, const std::string& journalPath, ListStart start,
+// Sends the letter to the recipients `start` chooses, each address once; a recipient
+// without an address is set aside ("skipped") and never tried at the server. The
+// journal is the list's (JournalPlacesFor(listPath)); an empty `listPath` keeps none.
+// Throws FileReadError when the list or the old journal cannot be read; the failures
+// of single recipients go to the journal instead. A journal that cannot be written is
+// told to the owner, and the send goes on without it.
+ListSendSummary SendList(RecipientSource& list, const std::string& listPath, ListStart start,
                          const SmtpServer& server, const ListSendSettings& settings, ListSendOwner& owner);
 // The same for a one-address-a-line list file.
-ListSendSummary SendList(const std::string& listPath, const std::string& journalPath, ListStart start,
-                         const SmtpServer& server, const ListSendSettings& settings, ListSendOwner& owner);
+ListSendSummary SendList(const std::string& listPath, ListStart start, const SmtpServer& server,
+                         const ListSendSettings& settings, ListSendOwner& owner);
 
 }  // namespace quillory::mail

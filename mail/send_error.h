@@ -32,6 +32,10 @@ public:
     // empty otherwise.
     const std::string& reply() const { return reply_; }
     // The three-digit code the reply begins with, such as 450 or 550; 0 without one.
+    // The whole message reached the server, but its answer never came (the connection
+    // was lost or cut, or the answer took too long): the letter may have arrived.
+    bool unconfirmed() const { return unconfirmed_; }
+    void SetUnconfirmed() { unconfirmed_ = true; }
     int replyCode() const {
         bool digits = reply_.size() >= 3 && std::isdigit(static_cast<unsigned char>(reply_[0])) &&
                       std::isdigit(static_cast<unsigned char>(reply_[1])) &&
@@ -42,6 +46,7 @@ public:
 private:
     Kind kind_;
     std::string reply_;
+    bool unconfirmed_ = false;
 };
 
 } // namespace quillory::mail

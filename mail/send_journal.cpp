@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <fstream>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/errors.h"
 #include "engine/file_io.h"
@@ -15,7 +17,13 @@ namespace quillory::mail {
 
 namespace {
 
-constexpr std::string_view kOutcomeWords[] = {"sent", "refused", "failed"};
+constexpr std::string_view kOutcomeWords[] = {"sent", "refused", "failed", "unknown", "skipped"};
+// A journal line is a few hundred bytes; a longer one is damage and is passed over.
+constexpr std::size_t kLongestLine = 64 * 1024;
+// What is kept of a failure's reason, and of an address the list does not hold.
+constexpr std::size_t kLongestDetail = 1024;
+constexpr std::size_t kLongestExample = 200;
+constexpr std::size_t kExamples = 3;
 
 std::string Escaped(std::string_view text) {
     std::string out;
@@ -51,20 +59,17 @@ bool Unescaped(std::string_view text, std::string& out) {
     return true;
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-    std::vector<std::string_view> fields;
-    for (size_t start = 0;;) {
+bool ParseLine(std::string_view line, JournalEntry& entry) {
+    std::string_view fields[5];
+    for (size_t i = 0, start = 0; i < 5; ++i) {
         size_t tab = line.find('\t', start);
-        fields.push_back(line.substr(start, tab - start));
-        if (tab == std::string_view::npos) return fields;
+        if ((tab == std::string_view::npos) != (i == 4)) return false;  // exactly five fields
+        fields[i] = line.substr(start, tab - start);
         start = tab + 1;
     }
-}
-
-bool ParseLine(std::string_view line, JournalEntry& entry) {
-    std::vector<std::string_view> fields = Fields(line);
-    if (fields.size() != 5 || fields[0].empty()) return false;
+    if (fields[0].empty()) return false;
     entry.time = std::string(fields[0]);
+    // Any number that fits is read; what it is worth is decided against the list.
     auto [end, error] = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), entry.line);
     if (error != std::errc() || end != fields[1].data() + fields[1].size() || entry.line == 0) return false;
     size_t outcome = 0;
@@ -74,11 +79,19 @@ bool ParseLine(std::string_view line, JournalEntry& entry) {
     return Unescaped(fields[3], entry.address) && Unescaped(fields[4], entry.detail);
 }
 
-// FNV-1a: enough to see that a line of the list now holds another address.
-std::uint32_t AddressPrint(std::string_view address) {
-    std::uint32_t hash = 2166136261u;
-    for (unsigned char c : address) hash = (hash ^ c) * 16777619u;
-    return hash;
+// The address as the journal compares it: without surrounding spaces, in lower case.
+// FNV-1a over that; 0 stands for no address.
+std::uint64_t AddressPrint(std::string_view address) {
+    auto space = [](unsigned char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!address.empty() && space(address.front())) address.remove_prefix(1);
+    while (!address.empty() && space(address.back())) address.remove_suffix(1);
+    if (address.empty()) return 0;
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : address) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<unsigned char>(c - 'A' + 'a');
+        hash = (hash ^ c) * 1099511628211ull;
+    }
+    return hash == 0 ? 1 : hash;
 }
 
 std::string UtcTime(std::time_t when) {
@@ -89,9 +102,23 @@ std::string UtcTime(std::time_t when) {
     return text;
 }
 
+// Opens `path` for appending without following a link at its end, and only when it is
+// a plain file; -1 otherwise.
+int OpenForAppending(const std::string& path, int extraFlags) {
+    int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | extraFlags, 0644);
+    if (fd < 0) return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 SendOutcome OutcomeOf(const SendError& error) {
+    if (error.unconfirmed()) return SendOutcome::Unknown;
     return error.kind() == SendError::Kind::Refused ? SendOutcome::Refused : SendOutcome::Failed;
 }
 
@@ -106,7 +133,7 @@ std::string FormatJournalLine(const JournalEntry& entry) {
 }
 
 SendJournal::SendJournal(const std::string& path) : path_(path) {
-    fd_ = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    fd_ = OpenForAppending(path, O_CREAT);
     if (fd_ < 0) throw FileCreateError(path);
     struct stat info {};
     char last = '\n';
@@ -119,7 +146,32 @@ SendJournal::SendJournal(const std::string& path) : path_(path) {
     }
 }
 
-SendJournal::~SendJournal() { ::close(fd_); }
+SendJournal SendJournal::Fresh(const std::string& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) throw FileCreateError(path);
+    std::string temporary = path + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0) throw FileCreateError(path);
+    ::fchmod(fd, 0644);
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw FileCreateError(path);
+    }
+    ::close(fd);
+    // Opened again by its name, so that what is written is what the name now shows.
+    int again = OpenForAppending(path, 0);
+    if (again < 0) throw FileCreateError(path);
+    return SendJournal(path, again);
+}
+
+SendJournal::SendJournal(SendJournal&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+SendJournal::~SendJournal() {
+    if (fd_ >= 0) ::close(fd_);
+}
 
 void SendJournal::Record(std::size_t line, SendOutcome outcome, const std::string& address,
                          const std::string& detail, std::time_t when) {
@@ -129,73 +181,153 @@ void SendJournal::Record(std::size_t line, SendOutcome outcome, const std::strin
         throw FileError("Cannot write to file %s", path_);
 }
 
-void JournalState::Add(JournalEntry entry) {
-    // A line number beyond any list that fits in memory is damage, not a line.
-    if (entry.line > (std::size_t {1} << 32)) return;
-    if (entry.line > outcomes_.size()) {
-        outcomes_.resize(entry.line, 0);
-        addressPrints_.resize(entry.line, 0);
+void ListAddresses::Add(std::string_view address) { prints_.push_back(AddressPrint(address)); }
+
+void ListAddresses::Seal() {
+    firsts_.clear();
+    for (std::size_t i = 0; i < prints_.size(); ++i)
+        if (prints_[i] != 0) firsts_.emplace_back(prints_[i], static_cast<std::uint32_t>(i + 1));
+    // The first recipient of each address stays, the later ones with it go.
+    std::stable_sort(firsts_.begin(), firsts_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    firsts_.erase(std::unique(firsts_.begin(), firsts_.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  firsts_.end());
+    firsts_.shrink_to_fit();
+}
+
+namespace {
+std::size_t FirstOf(const std::vector<std::pair<std::uint64_t, std::uint32_t>>& firsts, std::uint64_t print) {
+    if (print == 0) return 0;
+    auto found = std::lower_bound(firsts.begin(), firsts.end(), std::make_pair(print, std::uint32_t {0}));
+    return found != firsts.end() && found->first == print ? found->second : 0;
+}
+} // namespace
+
+std::size_t ListAddresses::FirstWithAddressOf(std::size_t number) const {
+    return number == 0 || number > prints_.size() ? 0 : FirstOf(firsts_, prints_[number - 1]);
+}
+
+std::size_t ListAddresses::FirstWith(std::string_view address) const {
+    return FirstOf(firsts_, AddressPrint(address));
+}
+
+void JournalState::Add(JournalEntry entry, const ListAddresses& list) {
+    // A recipient set aside changes nothing that was known of its address.
+    if (entry.outcome == SendOutcome::Skipped) return;
+    // The address decides who the line is about; its number only shows where it stood.
+    const std::size_t first = list.FirstWith(entry.address);
+    if (first == 0) {
+        ++foreign_;
+        std::string example = entry.address.substr(0, kLongestExample);
+        if (foreignExamples_.size() < kExamples &&
+            std::find(foreignExamples_.begin(), foreignExamples_.end(), example) == foreignExamples_.end())
+            foreignExamples_.push_back(std::move(example));
+        return;
     }
-    std::uint8_t& outcome = outcomes_[entry.line - 1];
-    if (outcome == 0) ++tried_;
-    if (outcome == 1 + static_cast<std::uint8_t>(SendOutcome::Sent)) --sent_;
+    ++entries_;
+    std::uint8_t& outcome = outcomes_[first - 1];
+    auto was = outcome == 0 ? std::nullopt : std::optional(static_cast<SendOutcome>(outcome - 1));
+    if (was == SendOutcome::Sent) --sent_;
+    if (was == SendOutcome::Unknown) --unknown_;
     outcome = static_cast<std::uint8_t>(1 + static_cast<int>(entry.outcome));
-    addressPrints_[entry.line - 1] = AddressPrint(entry.address);
     if (entry.outcome == SendOutcome::Sent) {
         ++sent_;
-        failed_.erase(entry.line);
-    } else {
-        failed_[entry.line] = std::move(entry);
+        unsettled_.erase(first);
+        return;
     }
+    if (entry.outcome == SendOutcome::Unknown) ++unknown_;
+    if (entry.detail.size() > kLongestDetail) entry.detail.resize(kLongestDetail);
+    unsettled_[first] = std::move(entry);
 }
 
-JournalState JournalState::FromBytes(std::string_view bytes) {
-    JournalState state;
-    for (size_t start = 0; start < bytes.size();) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string_view::npos) break;  // cut short: never finished
-        JournalEntry entry;
-        if (ParseLine(bytes.substr(start, end - start), entry)) state.Add(std::move(entry));
-        start = end + 1;
+// Hands out the journal's lines one by one, holding at most one line and one block.
+class JournalState::Reader {
+public:
+    Reader(JournalState& state, const ListAddresses& list) : state_(state), list_(list) {}
+    void Feed(std::string_view bytes) {
+        while (!bytes.empty()) {
+            size_t end = bytes.find('\n');
+            std::string_view part = bytes.substr(0, end);
+            if (!tooLong_) {
+                if (line_.size() + part.size() > kLongestLine)
+                    tooLong_ = true, line_.clear();
+                else
+                    line_.append(part);
+            }
+            if (end == std::string_view::npos) return;
+            EndOfLine();
+            bytes.remove_prefix(end + 1);
+        }
     }
+    // A last line without its end was cut short: never finished, and not counted.
+    void Finish() { line_.clear(); }
+
+private:
+    void EndOfLine() {
+        JournalEntry entry;
+        if (!tooLong_ && ParseLine(line_, entry))
+            state_.Add(std::move(entry), list_);
+        else
+            ++state_.damaged_;
+        line_.clear();
+        tooLong_ = false;
+    }
+    JournalState& state_;
+    const ListAddresses& list_;
+    std::string line_;
+    bool tooLong_ = false;
+};
+
+JournalState JournalState::FromBytes(std::string_view bytes, const ListAddresses& list) {
+    JournalState state;
+    state.outcomes_.assign(list.Count(), 0);
+    Reader reader(state, list);
+    reader.Feed(bytes);
+    reader.Finish();
     return state;
 }
 
-JournalState JournalState::FromFile(const std::string& path) {
+JournalState JournalState::FromFile(const std::string& path, const ListAddresses& list) {
     JournalState state;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (FileExists(path)) throw FileReadError(path);
-        return state;
+    state.outcomes_.assign(list.Count(), 0);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) return state;
+        throw FileReadError(path);
     }
-    for (std::string line; std::getline(in, line);) {
-        if (in.eof()) break;  // the last line has no line end: cut short
-        JournalEntry entry;
-        if (ParseLine(line, entry)) state.Add(std::move(entry));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw FileReadError(path);
     }
-    if (in.bad()) throw FileReadError(path);
+    Reader reader(state, list);
+    std::string block(64 * 1024, '\0');
+    for (;;) {
+        ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            throw FileReadError(path);
+        }
+        if (got == 0) break;
+        reader.Feed(std::string_view(block.data(), static_cast<size_t>(got)));
+    }
+    ::close(fd);
+    reader.Finish();
     return state;
 }
 
-std::optional<SendOutcome> JournalState::Outcome(std::size_t line) const {
-    if (line == 0 || line > outcomes_.size() || outcomes_[line - 1] == 0) return std::nullopt;
-    return static_cast<SendOutcome>(outcomes_[line - 1] - 1);
+std::optional<SendOutcome> JournalState::OutcomeAt(std::size_t first) const {
+    if (first == 0 || first > outcomes_.size() || outcomes_[first - 1] == 0) return std::nullopt;
+    return static_cast<SendOutcome>(outcomes_[first - 1] - 1);
 }
 
-bool JournalState::Matches(std::size_t line, std::string_view address) const {
-    return !Outcome(line) || addressPrints_[line - 1] == AddressPrint(address);
-}
-
-std::vector<JournalEntry> JournalState::Failures() const {
-    std::vector<JournalEntry> failures;
-    for (const auto& [line, entry] : failed_) failures.push_back(entry);
-    return failures;
-}
-
-std::size_t JournalState::ResumeLine() const {
-    std::size_t next = 1;
-    while (next <= outcomes_.size() && outcomes_[next - 1] != 0) ++next;
-    return next;
+std::vector<JournalEntry> JournalState::Latest(bool unknown) const {
+    std::vector<JournalEntry> entries;
+    for (const auto& [first, entry] : unsettled_)
+        if ((entry.outcome == SendOutcome::Unknown) == unknown) entries.push_back(entry);
+    return entries;
 }
 
 } // namespace quillory::mail

@@ -90,9 +90,15 @@ public:
             transfer.replyComplete_ = false;
         } else if (type == CURLINFO_HEADER_IN) {
             transfer.AddReplyLines(text);
+        } else if (type == CURLINFO_DATA_OUT) {
+            transfer.dataOut_ += size;
         }
         return 0;
     }
+
+    // Every byte of the message has been written to the server (dot-stuffing only adds
+    // bytes); libcurl adds the final dot itself and then awaits the answer.
+    bool MessageOut() const { return !message_.empty() && dataOut_ >= message_.size(); }
 
     void ReportSent(size_t bytes) {
         bytes = std::min(bytes, message_.size());
@@ -140,6 +146,7 @@ private:
     TransferObserver& observer_;
     size_t readOffset_ = 0;
     size_t reported_ = 0;
+    size_t dataOut_ = 0;
     std::string lastCommand_;
     std::string lastReply_;
     bool replyComplete_ = false;
@@ -231,9 +238,17 @@ void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, const 
         return;
     }
     if (cutter->WasCut()) code = CURLE_ABORTED_BY_CALLBACK;
-    throw DescribeFailure({code, plan.host, plan.port, from, to,
-                           plan.encryption == Encryption::Required, transfer.LastCommand(), transfer.LastReply(),
-                           curlDetail, transfer.Step(), server.limits});
+    SendError error = DescribeFailure({code, plan.host, plan.port, from, to,
+                                       plan.encryption == Encryption::Required, transfer.LastCommand(),
+                                       transfer.LastReply(), curlDetail, transfer.Step(), server.limits});
+    // The message went whole and the connection ended, or the answer was awaited in vain:
+    // the server may have taken the letter. A refusal, or a failure to write the end of
+    // the message, says it did not.
+    const bool lostAfterMessage = error.kind() == SendError::Kind::Connection ||
+                                  error.kind() == SendError::Kind::TimedOut ||
+                                  error.kind() == SendError::Kind::Cancelled;
+    if (transfer.MessageOut() && lostAfterMessage && code != CURLE_SEND_ERROR) error.SetUnconfirmed();
+    throw error;
 }
 
 // A libcurl handle with the cutter that closes its sockets; the cutter outlives it.

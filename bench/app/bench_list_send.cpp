@@ -123,13 +123,12 @@ struct ListSenderResult {
 
 ListSenderResult TimeListSender(const std::string& list, const std::string& letterFile,
                                 const std::string& templateFolder, int port, bool oneConnection) {
-    std::string journal = list + (oneConnection ? ".one.journal" : ".journal");
     BenchListOwner owner(letterFile, templateFolder);
     quillory::mail::ListSendSettings settings;
     settings.keepConnection = oneConnection;
     double rssBefore = ResidentMegabytes();
     auto start = Clock::now();
-    auto summary = quillory::mail::SendList(list, journal, quillory::mail::ListStart::FromTheTop,
+    auto summary = quillory::mail::SendList(list, quillory::mail::ListStart::FromTheTop,
                                             {"127.0.0.1", std::to_string(port), "", "", ""}, settings, owner);
     double seconds = SecondsSince(start);
     return {seconds * 1000 / static_cast<double>(summary.lines), ResidentMegabytes() - rssBefore,

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/email_page.h"
@@ -331,6 +332,9 @@ private slots:
 int main(int argc, char** argv) {
     BrowserPane::RegisterScheme();
     QApplication app(argc, argv);
+    // Journals that cannot stay beside their list go to a state folder of the test's own.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
     ListSendTest test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <QTableWidget>
@@ -340,14 +341,16 @@ private slots:
         QVERIFY(SendAndWait(form));
         QCOMPARE(FileBytes(program.dir.filePath("db/list.txt.journal")).count('\n'), 3);
 
-        // A journal that cannot be written is said once; the letters still go out.
+        // A folder in the journal's place: the journal is kept in the state folder, and
+        // the person hears where; the letters still go out.
         QVERIFY(QFile::remove(program.dir.filePath("db/list.txt.journal")));
         QVERIFY(QDir(program.dir.path()).mkpath("db/list.txt.journal/taken"));
         program.messages.clear();
         QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.size(), size_t(2));
-        QVERIFY2(program.messages[0].text.startsWith("The send journal \"") &&
-                     program.messages[0].text.contains("cannot be written"),
+        QVERIFY2(program.messages[0].text.startsWith("The send journal of this list cannot be kept safely") &&
+                     program.messages[0].text.contains(qEnvironmentVariable("XDG_STATE_HOME") +
+                                                       "/quillory/journals/list.txt-"),
                  qPrintable(program.messages[0].text));
         QCOMPARE(server.Received().size(), 6);
     }
@@ -374,7 +377,8 @@ private slots:
         QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Send to the list"));
-        QVERIFY2(program.messages[0].text.contains("2 sent, 1 failed, 2 not tried yet"),
+        QVERIFY2(program.messages[0].text.startsWith("This list was sent before: 2 already have the letter; 2 to "
+                                                     "go. 1 failed and can be tried again."),
                  qPrintable(program.messages[0].text));
         QCOMPARE(server.Received().size(), 4);
         QCOMPARE(server.Envelope(2)["rcpt_tos"].toString(), QString("dan@example.org"));
@@ -400,12 +404,20 @@ private slots:
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(server.Received().size(), 4);
 
-        // A list changed under its journal is sent from the top without a question.
+        // A list changed under its journal goes on by address, and the question names the
+        // journal's lines about addresses the list no longer holds.
         WriteList(program, "ann@example.org\r\nzoe@example.org\r\n");
         program.messages.clear();
+        program.answer = QMessageBox::Yes;
         QVERIFY(SendAndWait(form));
-        QVERIFY(program.messages.empty());
-        QCOMPARE(server.Received().size(), 6);
+        QCOMPARE(program.messages.size(), size_t(1));
+        QVERIFY2(program.messages[0].text.contains("1 already has the letter; 1 to go.") &&
+                     program.messages[0].text.contains("5 lines of the journal name addresses that are not in "
+                                                       "this list (such as \"ben@example.org\", "
+                                                       "\"cara@example.org\", \"dan@example.org\")"),
+                 qPrintable(program.messages[0].text));
+        QCOMPARE(server.Received().size(), 5);
+        QCOMPARE(server.Envelope(4)["rcpt_tos"].toString(), QString("zoe@example.org"));
     }
 
     // A server that is down fails every address the same way: the general warning comes
@@ -555,6 +567,9 @@ private slots:
 int main(int argc, char** argv) {
     BrowserPane::RegisterScheme();
     QApplication app(argc, argv);
+    // Journals that cannot stay beside their list go to a state folder of the test's own.
+    QTemporaryDir state;
+    qputenv("XDG_STATE_HOME", state.path().toUtf8());
     SendMailTest test;
     return QTest::qExec(&test, argc, argv);
 }

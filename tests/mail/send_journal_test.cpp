@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,64 +22,134 @@ namespace {
 using Outcome = SendOutcome;
 using namespace std::chrono_literals;
 
-TEST(SendJournalTest, EntriesComeBackAsWrittenWithTheLatestOutcomeOfEachLine) {
+ListAddresses Addresses(std::initializer_list<std::string_view> addresses) {
+    ListAddresses list;
+    for (std::string_view address : addresses) list.Add(address);
+    list.Seal();
+    return list;
+}
+
+TEST(SendJournalTest, EntriesComeBackAsWrittenWithTheLatestOutcomeOfEachAddress) {
     testing::TempDir dir;
     std::string path = dir.Path("list.txt.journal");
     {
         SendJournal journal(path);
         journal.Record(1, Outcome::Sent, "ana@example.org", "", 1781277600);
         journal.Record(2, Outcome::Refused, "bob@example.org", "550 5.1.1 <bob@example.org>: no such user");
-        journal.Record(3, Outcome::Failed, "", "The server refused the recipient \"\".");
+        journal.Record(3, Outcome::Skipped, "", "no address, so no letter");
         // What a list line may hold, and a reason with line breaks, come back unchanged.
         journal.Record(4, Outcome::Failed, "tab\there\\n not a break", "first\r\nsecond\\");
-        journal.Record(5, Outcome::Sent, "chloe@example.org", "");
+        journal.Record(5, Outcome::Unknown, "chloe@example.org", "The connection was lost.");
+        journal.Record(6, Outcome::Sent, "dan@example.org", "");
     }
     {
         SendJournal again(path);  // a later send of the list goes on in the same journal
         again.Record(2, Outcome::Sent, "bob@example.org", "");
     }
+    // The list as it is now: reordered, one address in other letters, one repeated.
+    ListAddresses list = Addresses({"Chloe@Example.org", "", "bob@example.org", "tab\there\\n not a break",
+                                    " ana@example.org ", "eve@example.org", "bob@example.org", "dan@example.org"});
+    EXPECT_EQ(list.FirstWithAddressOf(7), 3u);
+    EXPECT_EQ(list.FirstWithAddressOf(2), 0u);
 
-    JournalState state = JournalState::FromFile(path);
-    EXPECT_EQ(state.TriedCount(), 5u);
+    JournalState state = JournalState::FromFile(path, list);
+    EXPECT_EQ(state.EntryCount(), 6u);
     EXPECT_EQ(state.SentCount(), 3u);
-    EXPECT_EQ(state.Outcome(2), Outcome::Sent);
-    EXPECT_EQ(state.Outcome(6), std::nullopt);
-    EXPECT_EQ(state.ResumeLine(), 6u);
+    EXPECT_EQ(state.OutcomeAt(3), Outcome::Sent);
+    EXPECT_EQ(state.OutcomeAt(5), Outcome::Sent);
+    EXPECT_EQ(state.OutcomeAt(1), Outcome::Unknown);
+    EXPECT_EQ(state.OutcomeAt(6), std::nullopt);
+    EXPECT_EQ(state.ForeignCount(), 0u);
     std::vector<JournalEntry> failures = state.Failures();
-    ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].line, 3u);
-    EXPECT_EQ(failures[1].address, "tab\there\\n not a break");
-    EXPECT_EQ(failures[1].detail, "first\r\nsecond\\");
-    EXPECT_TRUE(state.Matches(5, "chloe@example.org"));
-    EXPECT_FALSE(state.Matches(5, "chloe@example.com"));  // the list changed under the journal
-    EXPECT_TRUE(state.Matches(6, "anyone"));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].line, 4u);
+    EXPECT_EQ(failures[0].address, "tab\there\\n not a break");
+    EXPECT_EQ(failures[0].detail, "first\r\nsecond\\");
+    ASSERT_EQ(state.Unknowns().size(), 1u);
+    EXPECT_EQ(state.Unknowns()[0].address, "chloe@example.org");
 
     std::string text = dir.Read("list.txt.journal");
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "2026-06-12T15:20:00Z\t1\tsent\tana@example.org\t\n");
 }
 
-TEST(SendJournalTest, ResumesAtTheFirstLineNeverTried) {
+// Whatever the journal holds, it is read against the list: its numbers cost nothing,
+// lines about other addresses are counted and named, damaged ones counted.
+TEST(SendJournalTest, ReadsAnyJournalAgainstTheListAndCountsWhatDoesNotFit) {
+    const ListAddresses list = Addresses({"a@x.org", "b@x.org", "c@x.org"});
     struct Case {
         std::string journal;
-        std::size_t resume;
+        std::size_t sent, failed, foreign, damaged;
     } cases[] = {
-        {"", 1},
-        {"t\t1\tsent\ta\t\n", 2},
-        {"t\t1\tsent\ta\t\nt\t2\tfailed\tb\tlost\n", 3},
-        {"t\t1\tsent\ta\t\nt\t3\tsent\tc\t\n", 2},
+        {"", 0, 0, 0, 0},
+        {"t\t1\tsent\ta@x.org\t\nt\t2\tfailed\tb@x.org\tlost\n", 1, 1, 0, 0},
         // Damaged or unknown lines are passed over; a last line without its end was cut short.
-        {"t\t1\tsent\ta\t\ngarbage\nt\tx\tsent\tb\t\nt\t2\tsent\tb\t\nt\t3\tse", 3},
-        {"t\t1\tmaybe\ta\t\nt\t0\tsent\ta\t\n", 1},
-        {"t\t1\tsent\ta\\q\t\n", 1},  // an escape the journal never writes
+        {"t\t1\tsent\ta@x.org\t\ngarbage\nt\tx\tsent\tb@x.org\t\nt\t2\tsent\tb@x.org\t\nt\t3\tse", 2, 0, 0, 2},
+        {"t\t1\tmaybe\ta@x.org\t\nt\t0\tsent\ta@x.org\t\nt\t1\tsent\ta\\q\t\n", 0, 0, 0, 3},
+        // Numbers far beyond the list: the address decides, and no memory follows the number.
+        {"t\t4294967296\tsent\ta@x.org\t\nt\t200000000\tsent\tzed@x.org\t\n", 1, 0, 1, 0},
+        {"t\t99999999999999999999999\tsent\ta@x.org\t\n", 0, 0, 0, 1},
+        // The address as written in another case or with spaces is the same address.
+        {"t\t3\tsent\t C@X.ORG \t\nt\t3\tskipped\tc@x.org\tlisted before\n", 1, 0, 0, 0},
+        {"t\t1\trefused\told@x.org\t550\nt\t2\tsent\tother@x.org\t\nt\t3\tsent\tthird@x.org\t\n"
+         "t\t4\tsent\tfourth@x.org\t\n",
+         0, 0, 4, 0},
+        {std::string(200 * 1024, 'x') + "\nt\t1\tsent\ta@x.org\t\n", 1, 0, 0, 1},  // a line too long to be one
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.journal));
-        EXPECT_EQ(JournalState::FromBytes(c.journal).ResumeLine(), c.resume);
+        SCOPED_TRACE(::testing::PrintToString(c.journal.substr(0, 120)));
+        JournalState state = JournalState::FromBytes(c.journal, list);
         testing::TempDir dir;
-        EXPECT_EQ(JournalState::FromFile(dir.Write("j", c.journal)).ResumeLine(), c.resume);
+        JournalState fromFile = JournalState::FromFile(dir.Write("j", c.journal), list);
+        for (const JournalState* read : {&state, &fromFile}) {
+            EXPECT_EQ(read->SentCount(), c.sent);
+            EXPECT_EQ(read->FailedCount(), c.failed);
+            EXPECT_EQ(read->ForeignCount(), c.foreign);
+            EXPECT_EQ(read->DamagedCount(), c.damaged);
+        }
     }
+    JournalState other = JournalState::FromBytes(
+        "t\t1\trefused\told@x.org\t550\nt\t2\tsent\tother@x.org\t\nt\t3\tsent\tthird@x.org\t\n"
+        "t\t4\tsent\tfourth@x.org\t\n",
+        list);
+    EXPECT_EQ(other.ForeignExamples(), (std::vector<std::string> {"old@x.org", "other@x.org", "third@x.org"}));
     testing::TempDir dir;
-    EXPECT_TRUE(JournalState::FromFile(dir.Path("never-written")).Empty());
+    EXPECT_TRUE(JournalState::FromFile(dir.Path("never-written"), list).Empty());
+    std::filesystem::create_directory(dir.Path("a-folder"));
+    EXPECT_THROW(JournalState::FromFile(dir.Path("a-folder"), list), FileReadError);
+}
+
+// Journals that name line 4294967296 or 200,000,000 are read in a child process whose
+// address space is only a little larger than it needs: memory follows the list, never
+// the numbers in the file.
+TEST(SendJournalTest, ACraftedJournalIsReadInLittleMemory) {
+    testing::TempDir dir;
+    std::string crafted;
+    for (std::size_t line : {std::size_t {4294967296}, std::size_t {200000000}, std::size_t {18446744073709551615u}})
+        crafted += "2026-12-12T10:00:00Z\t" + std::to_string(line) + "\tsent\treader@example.org\t\n";
+    const std::string path = dir.Write("crafted.journal", crafted);
+    const ListAddresses list = Addresses({"reader@example.org", "other@example.org"});
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        rlimit limit {};
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (256u << 20);
+        if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+        try {
+            JournalState state = JournalState::FromFile(path, list);
+            ::_exit(state.SentCount() == 1 && state.OutcomeAt(2) == std::nullopt ? 0 : 1);
+        } catch (...) {
+            ::_exit(2);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // A journal whose writer was killed in the middle of a line: the next send closes the
@@ -85,9 +158,9 @@ TEST(SendJournalTest, ALineCutShortByAKillDoesNotSpoilTheNextEntry) {
     testing::TempDir dir;
     std::string path = dir.Write("j", "2026-12-12T10:00:00Z\t1\tsent\ta@example.org\t\n2026-12-12T10:00:01Z\t2\ts");
     SendJournal(path).Record(2, Outcome::Sent, "b@example.org", "");
-    JournalState state = JournalState::FromFile(path);
+    JournalState state = JournalState::FromFile(path, Addresses({"a@example.org", "b@example.org"}));
     EXPECT_EQ(state.SentCount(), 2u);
-    EXPECT_EQ(state.ResumeLine(), 3u);
+    EXPECT_EQ(state.DamagedCount(), 1u);  // the torn line, closed
 }
 
 // Each entry is in the file once Record returns: killing the writer right after loses
@@ -115,11 +188,12 @@ TEST(SendJournalTest, AKilledWriterLosesNoEntryItHasRecorded) {
     ::waitpid(writer, nullptr, 0);
     ::close(acknowledgements[0]);
 
-    JournalState state = JournalState::FromFile(path);
+    ListAddresses list;
+    for (std::size_t line = 1; line <= 300; ++line) list.Add("reader" + std::to_string(line) + "@example.org");
+    list.Seal();
+    JournalState state = JournalState::FromFile(path, list);
     ASSERT_EQ(acknowledged, 300u);
-    EXPECT_GE(state.SentCount(), acknowledged);
-    EXPECT_EQ(state.ResumeLine(), state.SentCount() + 1);
-    EXPECT_TRUE(state.Matches(300, "reader300@example.org"));
+    EXPECT_EQ(state.SentCount(), 300u);
 }
 
 TEST(SendJournalTest, AJournalThatCannotBeCreatedSaysWhere) {
@@ -130,6 +204,23 @@ TEST(SendJournalTest, AJournalThatCannotBeCreatedSaysWhere) {
     } catch (const FileError& error) {
         EXPECT_EQ(error.path(), dir.Path("no-such-folder/j"));
     }
+}
+
+// A fresh journal replaces the old one; neither a fresh one nor an appending one ever
+// writes through a link or into anything but a plain file.
+TEST(SendJournalTest, AFreshJournalReplacesTheOldOneAndNoLinkIsWrittenThrough) {
+    testing::TempDir dir;
+    const std::string old = dir.Write("list.txt.journal", "t\t1\tsent\ta@x.org\t\n");
+    SendJournal::Fresh(old).Record(1, Outcome::Failed, "a@x.org", "lost");
+    EXPECT_EQ(dir.Read("list.txt.journal").find("\tsent\t"), std::string::npos);
+    EXPECT_NE(dir.Read("list.txt.journal").find("\tfailed\t"), std::string::npos);
+
+    const std::string target = dir.Write("diary.txt", "my own notes\n");
+    std::filesystem::create_symlink(target, dir.Path("linked.journal"));
+    EXPECT_THROW(SendJournal::Fresh(dir.Path("linked.journal")), FileCreateError);
+    EXPECT_THROW(SendJournal {dir.Path("linked.journal")}, FileCreateError);
+    EXPECT_EQ(dir.Read("diary.txt"), "my own notes\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.Path("linked.journal")));
 }
 
 TEST(SendPacingTest, ReadsTheLimitAsTyped) {

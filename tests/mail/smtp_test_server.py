@@ -13,6 +13,8 @@ Each flag makes it misbehave in one way, or records what arrives:
   --refuse-data-command    answer the DATA command with 554
   --refuse-message         answer the message (after the final dot) with 554
   --close-during-data      read part of the message, then close the connection
+  --drop-after-message ADDR  keep a message to ADDR whole (its final dot read), then
+                           close the connection without answering it
   --silent                 accept connections and never say a word
   --hold-reply STEP        keep a connection waiting for a minute before answering
                            STEP: RCPT (the recipient) or END (the message's final dot)
@@ -34,8 +36,10 @@ from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
 
 class Recorder:
-    def __init__(self, folder, refused_recipient, refuse_message, hold_reply=None, deferred=None):
+    def __init__(self, folder, refused_recipient, refuse_message, hold_reply=None, deferred=None,
+                 drop_after=None):
         self.folder = folder
+        self.drop_after = drop_after
         address, _, times = (deferred or "").rpartition(":")
         self.deferred_recipient = address or None
         self.deferrals_left = int(times) if address else 0
@@ -73,6 +77,8 @@ class Recorder:
                            "peer_port": str(session.peer[1])}, f)
             # Complete before the client hears 250, so a test can read it at once.
             os.rename(stem + ".eml.part", stem + ".eml")
+        if self.drop_after is not None and self.drop_after in envelope.rcpt_tos:
+            server.transport.abort()  # the message is here; its answer never leaves
         return "250 OK: queued"
 
 
@@ -114,7 +120,7 @@ async def serve_silently():
 
 async def serve_smtp(options):
     handler = Recorder(options.record, options.refuse_recipient, options.refuse_message, options.hold_reply,
-                       options.defer_recipient)
+                       options.defer_recipient, options.drop_after_message)
     settings = {"hostname": "localhost", "ident": "quillory test server"}
     if options.auth:
         settings.update(auth_required=True, auth_require_tls=False,
@@ -139,6 +145,7 @@ async def main():
     parser.add_argument("--refuse-data-command", action="store_true")
     parser.add_argument("--refuse-message", action="store_true")
     parser.add_argument("--close-during-data", action="store_true")
+    parser.add_argument("--drop-after-message")
     parser.add_argument("--silent", action="store_true")
     parser.add_argument("--hold-reply", choices=["RCPT", "END"])
     parser.add_argument("--auth")
