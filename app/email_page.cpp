@@ -116,7 +116,7 @@ std::optional<SendOrder> EmailPage::Order() {
         return std::nullopt;
     }
     SendOrder order{FromEd->text(), SubjectEd->text(), {}, {}, ServerEd->text(), PortEd->text(),
-                    UserEd->text(), PassEd->text()};
+                    UserEd->text(), PasswordStore->PasswordForSend()};
     if (RadioGroup1->checkedId() == 1) order.recipientList = RecipListEd->FileName();
     return order;
 }

@@ -1,103 +1,198 @@
 #include "app/password_store.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 #include <memory>
 #include <qt6keychain/keychain.h>
 
+#include "engine/profile_file.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
-#include "engine/profile_file.h"
 
 namespace {
 
-// A store that needs the person to unlock it may take a while; one that is missing
-// answers at once.
-constexpr int kStoreWaitMs = 60000;
+// A pause this long in typing a server or user name asks the store for that account.
+constexpr int kFetchDelayMs = 400;
 
-struct StoreAnswer {
-    bool arrived = false;
-    QKeychain::Error error = QKeychain::OtherError;
-    QString password;
-    QPointer<QEventLoop> waiting;
+template <class Job>
+Job* NewJob(const QString& account) {
+    auto* job = new Job(MailPasswordStore::kService);
+    job->setAutoDelete(true);
+    job->setKey(account);
+    return job;
+}
 
-    bool Ok() const { return arrived && error == QKeychain::NoError; }
-};
-
-// Runs one store request and waits for its answer without taking the person's input.
-// An answer that comes after the wait has given up lands in state the request owns.
-std::shared_ptr<StoreAnswer> Ask(QKeychain::Job* job) {
-    auto answer = std::make_shared<StoreAnswer>();
+// Runs one store request and waits for its answer, a bounded time, without taking the
+// person's input. An answer that comes after the wait has given up lands in state the
+// request owns. True when the store did what was asked.
+bool AskAndWait(QKeychain::Job* job) {
+    struct Answer {
+        bool arrived = false;
+        bool ok = false;
+        QPointer<QEventLoop> waiting;
+    };
+    auto answer = std::make_shared<Answer>();
     QEventLoop loop;
     answer->waiting = &loop;
     QObject::connect(job, &QKeychain::Job::finished, job, [answer](QKeychain::Job* done) {
         answer->arrived = true;
-        answer->error = done->error();
-        if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done)) answer->password = read->textData();
+        answer->ok = done->error() == QKeychain::NoError || done->error() == QKeychain::EntryNotFound;
         if (answer->waiting) answer->waiting->quit();
     });
     job->start();
     if (!answer->arrived) {
-        QTimer::singleShot(kStoreWaitMs, &loop, &QEventLoop::quit);
+        QTimer::singleShot(MailPasswordStore::kStoreWaitMs, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     answer->waiting = nullptr;
-    return answer;
-}
-
-template <class Job>
-Job* NewJob(const QString& key) {
-    auto* job = new Job(MailPasswordStore::kService);
-    job->setAutoDelete(true);
-    job->setKey(key);
-    return job;
+    return answer->ok;
 }
 
 } // namespace
 
+void KeepSettingsFileToItsOwner(const QString& settingsFile) {
+    QFile::setPermissions(settingsFile, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 MailPasswordStore::MailPasswordStore(QLineEdit* server, QLineEdit* user, QLineEdit* password, QObject* parent)
-    : QObject(parent), server_(server), user_(user), password_(password) {}
+    : QObject(parent), server_(server), user_(user), password_(password) {
+    fetchDelay_.setSingleShot(true);
+    fetchDelay_.setInterval(kFetchDelayMs);
+    connect(&fetchDelay_, &QTimer::timeout, this, [this] {
+        if (!known_.contains(account_)) Fetch(account_);
+    });
+    // Typed, pasted or set through the accessibility interface: the person's password for
+    // the account shown.
+    connect(password_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!following_ || showing_) return;
+        known_[account_] = text;
+        typed_.insert(account_);
+    });
+}
 
 QString MailPasswordStore::Key() const { return user_->text() + '@' + server_->text(); }
 
 void MailPasswordStore::Restore(const QString& settingsFile) {
+    account_ = Key();
+    following_ = true;
+    // From now on the Password box follows the account that the other two boxes name.
+    connect(server_, &QLineEdit::textChanged, this, &MailPasswordStore::AccountChanged, Qt::UniqueConnection);
+    connect(user_, &QLineEdit::textChanged, this, &MailPasswordStore::AccountChanged, Qt::UniqueConnection);
     const QString fromFile = password_->text();
-    if (!fromFile.isEmpty()) {
-        auto* write = NewJob<QKeychain::WritePasswordJob>(Key());
-        write->setTextData(fromFile);
-        if (!Ask(write)->Ok()) {
+    if (fromFile.isEmpty()) {
+        if (!server_->text().isEmpty() || !user_->text().isEmpty()) Fetch(account_);
+        return;
+    }
+    // The file holds a password: nobody else may read it while it is there, and it moves
+    // into the store, leaving the file only once the store has it.
+    KeepSettingsFileToItsOwner(settingsFile);
+    known_[account_] = fromFile;
+    typed_.insert(account_);
+    const QString account = account_;
+    auto* write = NewJob<QKeychain::WritePasswordJob>(account);
+    write->setTextData(fromFile);
+    connect(write, &QKeychain::Job::finished, this, [this, account, fromFile, settingsFile](QKeychain::Job* done) {
+        if (done->error() != QKeychain::NoError) {
             TellOnceThatNoStoreAnswers();
             return;
         }
+        if (known_.value(account) == fromFile) typed_.remove(account);
         try {
             quillory::ProfileFile(LocalPath(settingsFile)).WriteString("Email", "503", "");
         } catch (const std::exception&) {
             // The close writes the file again and reports what it cannot write.
         }
+    });
+    write->start();
+}
+
+void MailPasswordStore::AccountChanged() {
+    const QString account = Key();
+    if (account == account_) return;
+    account_ = account;
+    if (known_.contains(account)) {
+        Show(known_.value(account));
         return;
     }
-    if (server_->text().isEmpty() && user_->text().isEmpty()) return;
-    auto answer = Ask(NewJob<QKeychain::ReadPasswordJob>(Key()));
-    if (answer->Ok())
-        password_->setText(answer->password);
-    else if (!answer->arrived || answer->error != QKeychain::EntryNotFound)
+    Show(QString());
+    if (!server_->text().isEmpty() || !user_->text().isEmpty()) fetchDelay_.start();
+}
+
+void MailPasswordStore::Fetch(const QString& account) {
+    if (fetching_.contains(account)) return;
+    fetching_.insert(account);
+    auto* read = NewJob<QKeychain::ReadPasswordJob>(account);
+    connect(read, &QKeychain::Job::finished, this, [this, account](QKeychain::Job* done) {
+        const auto* answer = static_cast<QKeychain::ReadPasswordJob*>(done);
+        Fetched(account, done->error() == QKeychain::NoError, answer->textData(),
+                done->error() == QKeychain::NoError || done->error() == QKeychain::EntryNotFound);
+    });
+    // A store that keeps silent (locked, its prompt unable to show) counts as absent.
+    QTimer::singleShot(kStoreWaitMs, this, [this, account] {
+        if (fetching_.remove(account)) TellOnceThatNoStoreAnswers();
+    });
+    read->start();
+}
+
+void MailPasswordStore::Fetched(const QString& account, bool found, const QString& password, bool storeAnswered) {
+    fetching_.remove(account);
+    if (!storeAnswered) {
         TellOnceThatNoStoreAnswers();
+        return;
+    }
+    // What the person typed meanwhile wins over what the store had.
+    if (!found || typed_.contains(account)) return;
+    known_[account] = password;
+    if (account == account_) Show(password);
+}
+
+void MailPasswordStore::Show(const QString& password) {
+    showing_ = true;
+    password_->setText(password);
+    showing_ = false;
+}
+
+QString MailPasswordStore::PasswordForSend() {
+    if (fetchDelay_.isActive()) {
+        fetchDelay_.stop();
+        Fetch(account_);
+    }
+    if (fetching_.contains(account_)) {
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [this, &loop] {
+            if (!fetching_.contains(account_)) loop.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(kStoreWaitMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    used_.insert(account_);
+    return password_->text();
+}
+
+bool MailPasswordStore::Write(const QString& account, const QString& password) {
+    if (password.isEmpty()) {
+        // An emptied box forgets the account's password.
+        AskAndWait(NewJob<QKeychain::DeletePasswordJob>(account));
+        return false;
+    }
+    auto* write = NewJob<QKeychain::WritePasswordJob>(account);
+    write->setTextData(password);
+    if (AskAndWait(write)) return true;
+    TellOnceThatNoStoreAnswers();
+    return false;
 }
 
 bool MailPasswordStore::Keep() {
-    const QString password = password_->text();
-    if (password.isEmpty()) {
-        // The person emptied the box: the store forgets the password too.
-        if (password_->isModified()) Ask(NewJob<QKeychain::DeletePasswordJob>(Key()));
-        return false;
-    }
-    auto* write = NewJob<QKeychain::WritePasswordJob>(Key());
-    write->setTextData(password);
-    if (Ask(write)->Ok()) return true;
-    TellOnceThatNoStoreAnswers();
-    return false;
+    // Passwords typed for accounts that a send used; a name typed halfway is not one.
+    for (const QString& account : std::as_const(typed_))
+        if (account != account_ && used_.contains(account)) Write(account, known_.value(account));
+    if (typed_.contains(account_)) return Write(account_, password_->text());
+    // Shown as the store gave it: the store keeps it already.
+    return !password_->text().isEmpty() && known_.contains(account_);
 }
 
 void MailPasswordStore::TellOnceThatNoStoreAnswers() {
@@ -105,5 +200,5 @@ void MailPasswordStore::TellOnceThatNoStoreAnswers() {
     told_ = true;
     MessageBoxes::ShowWarning(password_->window(),
                               "No password safe of this desktop answers, so the mail password stays in the "
-                              "settings file qlr.ini, where anyone who can read that file can read it.");
+                              "settings file qlr.ini, which only you can read.");
 }

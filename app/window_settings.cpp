@@ -59,6 +59,8 @@ void SaveWindowSettings(const WindowSettingsParts& parts) {
                         quillory::FormatColumnWidths(parts.templates.ColumnWidths()));
         return true;
     });
+    if (!passwordInStore && !parts.email.PassEd->text().isEmpty())
+        KeepSettingsFileToItsOwner(parts.session.SettingsFile());
 }
 
 QStringList RestoreWindowSettings(const WindowSettingsParts& parts) {
