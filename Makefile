@@ -18,7 +18,8 @@ PACKAGE_PACKAGES := dpkg-dev file lintian
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   ?= 300
 FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_list \
-                  fuzz_recipient_list fuzz_letter_body fuzz_information_page fuzz_vcard
+                  fuzz_recipient_list fuzz_letter_body fuzz_information_page fuzz_vcard \
+                  fuzz_send_journal
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -8,7 +8,7 @@ Each flag makes it misbehave in one way, or records what arrives:
                            dot-stuffing is undone) and DIR/NNNN.json (sender,
                            recipients, whether TLS and AUTH were used, and the
                            client's port, which tells the connections apart)
-  --refuse-recipient ADDR  answer RCPT TO:<ADDR> with 550
+  --refuse-recipient ADDR  answer RCPT TO:<ADDR> with 550 (several: ADDR,ADDR)
   --defer-recipient ADDR:N answer RCPT TO:<ADDR> with 450 the first N times
   --refuse-data-command    answer the DATA command with 554
   --refuse-message         answer the message (after the final dot) with 554
@@ -52,7 +52,7 @@ class Recorder:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if self.hold_reply == "RCPT":
             await asyncio.sleep(60)
-        if self.refused_recipient is not None and address == self.refused_recipient:
+        if self.refused_recipient is not None and address in self.refused_recipient.split(","):
             return "550 5.1.1 <%s>: Recipient address rejected: no such user" % address
         if address == self.deferred_recipient and self.deferrals_left > 0:
             self.deferrals_left -= 1
