@@ -270,9 +270,10 @@ std::vector<std::string> Components(const Property& property, bool structured) {
     }
     parts.push_back(std::string_view(raw).substr(std::min(start, raw.size())));
     std::optional<std::string> charset = property.CharsetName();
+    const bool quotedPrintable = property.QuotedPrintable();
     std::vector<std::string> components;
     for (std::string_view part : parts) {
-        std::string bytes = property.QuotedPrintable() ? DecodeQuotedPrintable(part) : std::string(part);
+        std::string bytes = quotedPrintable ? DecodeQuotedPrintable(part) : std::string(part);
         components.push_back(OneLine(Unescape(AsUtf8(bytes, charset))));
     }
     return components;
@@ -316,6 +317,17 @@ void Take(Contact& contact, const Property& property) {
     }
 }
 
+// Whether the line's property is one Take uses, judged by its name alone, so that notes,
+// pictures and the like are not parsed.
+bool IsTakenProperty(std::string_view line) {
+    std::string_view name = line.substr(0, std::min(line.find(';'), line.find(':')));
+    if (size_t dot = name.rfind('.'); dot != std::string_view::npos) name.remove_prefix(dot + 1);
+    name = TrimBlanks(name);
+    for (std::string_view taken : {"EMAIL", "FN", "N", "ORG", "ADR"})
+        if (EqualsIgnoringCase(name, taken)) return true;
+    return false;
+}
+
 std::string JoinNonEmpty(const std::vector<std::string>& parts, std::string_view between) {
     std::string out;
     for (const std::string& part : parts) {
@@ -357,13 +369,14 @@ constexpr size_t kAlwaysShown = 2;  // the address and the name
 
 // Physical lines joined into content lines: a line that begins with a blank continues the
 // one before it without that blank; a quoted-printable value that ends in = goes on in
-// the next line.
+// the next line. BEGIN:VCARD and END:VCARD stand alone, as IsVCard sees them.
 class ContentLines {
 public:
     explicit ContentLines(std::string_view text) : lines_(SplitLines(text)) {}
     bool Next(std::string& line) {
         if (at_ >= lines_.size()) return false;
         line = std::move(lines_[at_++]);
+        if (IsBeginLine(line) || IsEndLine(line)) return true;  // a card's bounds continue nothing
         std::optional<bool> quotedPrintable;
         while (at_ < lines_.size()) {
             const std::string& next = lines_[at_];
@@ -421,6 +434,7 @@ RecipientTable ReadVCardTable(std::string_view bytes) {
         } else if (IsEndLine(line)) {
             depth = std::max(depth - 1, 0);
         } else if (depth == 1) {
+            if (!IsTakenProperty(line)) continue;
             if (std::optional<Property> property = ParseProperty(line)) Take(contacts.back(), *property);
         }
     }
