@@ -364,7 +364,7 @@ std::vector<std::string> CellsOf(const Contact& contact) {
 
 constexpr std::array<std::string_view, 13> kColumns = {
     kVCardAddressTitle, kVCardNameTitle, "Title",   "First Name",  "Middle Name", "Last Name", "Suffix",
-    "Company",          "Street",        "City",    "State",       "Postal Code", "Country"};
+    "Company",          "Street",        "Town",    "State",       "Postal Code", "Country"};
 constexpr size_t kAlwaysShown = 2;  // the address and the name
 
 // Physical lines joined into content lines: a line that begins with a blank continues the

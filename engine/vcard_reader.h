@@ -11,9 +11,12 @@
 
 namespace quillory {
 
-// The column titles of a contact file's table, in order. The address column comes first;
-// the name column carries the field name the templates give the recipient's name, so that
-// it fills that box. Columns that are empty on every card are left out, except these two.
+// The column titles of a contact file's table, in order: Email, RecipientName, Title,
+// First Name, Middle Name, Last Name, Suffix, Company, Street, Town, State, Postal Code,
+// Country. The name column carries the field name the templates give the recipient's
+// name, so that it fills that box; the town is "Town" rather than the templates' field
+// name City, so that the postcode joins it in a "Town and postcode" box. Columns that are
+// empty on every card are left out, except these two.
 inline constexpr std::string_view kVCardAddressTitle = "Email";
 inline constexpr std::string_view kVCardNameTitle = "RecipientName";
 

@@ -171,8 +171,8 @@ private slots:
 
         struct Expected {
             const char *address, *name, *street, *town;
-        } expected[] = {{"anna@example.org", "Anna Miller", "8 Rose Street", "Millbrook"},
-                        {"carla@example.org", "Carla Jim\u00E9nez", "Calle Mayor 12, 2\u00BA", "Madrid"}};
+        } expected[] = {{"anna@example.org", "Anna Miller", "8 Rose Street", "Millbrook MB2 4RT"},
+                        {"carla@example.org", "Carla Jim\u00E9nez", "Calle Mayor 12, 2\u00BA", "Madrid 28013"}};
         QCOMPARE(server.Received().size(), 2);
         for (int i = 0; i < 2; ++i) {
             const QString name = QString::fromUtf8(expected[i].name);

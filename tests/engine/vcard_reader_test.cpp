@@ -2,6 +2,7 @@
 // preferred address, its name, the parts of its name and its postal address.
 #include <gtest/gtest.h>
 
+#include "engine/entry_layout.h"
 #include "engine/file_io.h"
 #include "engine/recipient_fields.h"
 #include "engine/recipient_table.h"
@@ -23,13 +24,13 @@ std::string Cell(const RecipientTable& table, size_t row, std::string_view title
     return {};
 }
 
-// One card as a row: address, name, first and last name, company, street, city, postal
+// One card as a row: address, name, first and last name, company, street, town, postal
 // code, country.
 using Row = std::vector<std::string>;
 Row RowOf(const RecipientTable& table, size_t row) {
     Row cells;
     for (std::string_view title : {"Email", "RecipientName", "First Name", "Last Name", "Company", "Street",
-                                   "City", "Postal Code", "Country"})
+                                   "Town", "Postal Code", "Country"})
         cells.push_back(Cell(table, row, title));
     return cells;
 }
@@ -72,7 +73,7 @@ TEST(VCardTable, ReadsTheExportsOfAddressBooksCardByCard) {
 TEST(VCardTable, ColumnsEmptyOnEveryCardAreLeftOut) {
     RecipientTable apple = ReadVCardTable(ContactFile("apple.vcf"));
     EXPECT_EQ(apple.header, (std::vector<std::string>{"Email", "RecipientName", "First Name", "Last Name",
-                                                      "Company", "Street", "City", "State", "Postal Code",
+                                                      "Company", "Street", "Town", "State", "Postal Code",
                                                       "Country"}));
     RecipientTable russian = ReadVCardTable(ContactFile("vcard40.vcf"));
     EXPECT_EQ(Cell(russian, 0, "Title"), "Dr.");
@@ -171,23 +172,47 @@ TEST(VCardTable, IsNeverWrittenBackAsATable) {
     EXPECT_THROW(WriteRecipientTable(table), RecipientListError);
 }
 
-// The delivered Birthday template's boxes, as recipient_fields_test.cpp loads them.
-TEST(VCardTable, FillsTheNameAndAddressBoxesAndKeepsCardsWithoutAnAddress) {
-    std::string folder = std::string(QUILLORY_DATA_DIR) + "/templates/";
-    std::string companion = ReadFileBytes(folder + "ENBirthday.ini").value();
+// A delivered template's boxes as the window shows them: their tags and label captions.
+struct TemplateBoxes {
     SubstitutionList substitutions;
-    substitutions.LoadFromBytes(companion);
-    RecipientListContents contents = ReadRecipientListContents(ContactFile("evolution.vcf"), {}, substitutions,
-                                                               DetectTextCharset(companion));
-    ASSERT_TRUE(contents.table);
-    ASSERT_EQ(contents.recipients.size(), 3u);
-    EXPECT_EQ(contents.recipients[1].address, "carla@example.org");
-    EXPECT_EQ(contents.recipients[1].values,
-              (std::map<int, std::string>{
-                  {1101, "Carla Jiménez"}, {1102, "Calle Mayor 12, 2º"}, {1103, "Madrid"}, {1104, "España"}}));
-    EXPECT_EQ(contents.recipients[2].address, "");
-    EXPECT_EQ(contents.recipients[2].values.at(1101), "Grandpa Joe");
-    EXPECT_EQ(contents.columns.unmatched, (std::vector<std::string>{"First Name", "Last Name", "Postal Code"}));
+    Charset charset;
+    std::vector<EntryCaption> captions;
+
+    explicit TemplateBoxes(const std::string& name) {
+        std::string companion = ReadFileBytes(std::string(QUILLORY_DATA_DIR) + "/templates/" + name + ".ini").value();
+        substitutions.LoadFromBytes(companion);
+        charset = DetectTextCharset(companion);
+        for (int page = 0; page < kEntryPageCount; ++page)
+            for (int tag : EntryTagsOfPage(page))
+                captions.push_back({tag, ToUtf8(substitutions.Lookup(std::to_string(tag - kEntryTagOffset)), charset)});
+    }
+};
+
+TEST(VCardTable, FillsTheNameAndAddressBoxesOfTheDeliveredTemplatesAndKeepsCardsWithoutAnAddress) {
+    struct Case {
+        const char* name;
+        std::map<int, std::string> values;  // Carla's
+    } cases[] = {
+        {"ENBirthday",
+         {{1101, "Carla Jiménez"}, {1102, "Calle Mayor 12, 2º"}, {1103, "Madrid 28013"}, {1104, "España"}}},
+        {"FRBirthday",
+         {{1101, "Carla Jiménez"}, {1102, "Calle Mayor 12, 2º"}, {1103, "28013 Madrid"}, {1104, "España"}}},
+        {"ENBusiness",
+         {{1102, "Carla Jiménez"}, {1104, "Calle Mayor 12, 2º"}, {1105, "Madrid 28013"}, {1106, "España"}}},
+    };
+    for (const auto& c : cases) {
+        TemplateBoxes boxes(c.name);
+        RecipientListContents contents = ReadRecipientListContents(ContactFile("evolution.vcf"), boxes.captions,
+                                                                   boxes.substitutions, boxes.charset);
+        ASSERT_TRUE(contents.table);
+        ASSERT_EQ(contents.recipients.size(), 3u);
+        EXPECT_EQ(contents.recipients[1].address, "carla@example.org");
+        std::map<int, std::string> values;
+        for (const auto& [tag, value] : RecipientValues(*contents.table, 1, contents.columns))
+            if (!value.empty()) values[tag] = value;
+        EXPECT_EQ(values, c.values) << c.name;
+        EXPECT_EQ(contents.recipients[2].address, "") << c.name;
+    }
 }
 
 }  // namespace
