@@ -144,7 +144,8 @@ private slots:
     }
 
     // A contact file chosen with the list's "..." button: each card's preferred address gets
-    // a letter with that person's own name and postal address.
+    // a letter with that person's own name and postal address; a card without an address
+    // gets none, and the check before sending names it.
     void eachCardOfAContactFileGetsTheirOwnLetter() {
         SmtpServer server({});
         ProgramFixture program;
@@ -161,7 +162,8 @@ private slots:
             "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Jim=E9nez;Carla\r\n"
             "FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Carla Jim=E9nez\r\n"
             "ADR;HOME;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:;;Calle Mayor 12, 2=BA;Mad=\r\nrid;;28013;"
-            "Espa=F1a\r\nEMAIL;PREF;INTERNET:carla@example.org\r\nEND:VCARD\r\n");
+            "Espa=F1a\r\nEMAIL;PREF;INTERNET:carla@example.org\r\nEND:VCARD\r\n"
+            "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Grandpa Joe\r\nTEL:+44 1632 960123\r\nEND:VCARD\r\n");
         Email(form)->UseRecipientList->click();
         FileDialogs::SetResponder([list](const QString&, const QString&) { return list; });
         QTest::mouseClick(Email(form)->RecipListEd->BrowseButton(), Qt::LeftButton);
@@ -169,6 +171,9 @@ private slots:
         QCOMPARE(Email(form)->RecipListEd->FileName(), list);
         QVERIFY(SendAndWait(form));
 
+        QCOMPARE(program.checks.size(), size_t(1));
+        QVERIFY2(program.checks[0].text.contains("1 recipient has no address: row 3"),
+                 qPrintable(program.checks[0].text));
         struct Expected {
             const char *address, *name, *street, *town;
         } expected[] = {{"anna@example.org", "Anna Miller", "8 Rose Street", "Millbrook MB2 4RT"},
@@ -188,6 +193,10 @@ private slots:
         }
         QCOMPARE(Box(form, 1101)->text(), QString("Typed Name"));
         QCOMPARE(ReadBytes(list).left(11), QByteArray("BEGIN:VCARD"));
+        const QStringList journal =
+            QString::fromUtf8(ReadBytes(list + ".journal")).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(journal.size(), 3);
+        QCOMPARE(journal[2].section('\t', 1, 2), QString("3\tskipped"));
     }
 
     // "Send a test to me": the first recipient's own letter and subject go to the From:
