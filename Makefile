@@ -127,6 +127,8 @@ bench-deps:
 # The list the main window sends in bench_list_send; a long one: BENCH_LIST_LINES=100000
 # (about eight minutes: the window sends it twice, the core's list sender twice).
 BENCH_LIST_LINES ?= 500
+# Letters printed into one PDF by bench_print_all, and four times as many after them.
+BENCH_PRINT_LETTERS ?= 100
 bench: bench-deps build
 	./build/bench/bench_assemble_letter --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	./build/bench/bench_profile_files
@@ -136,6 +138,7 @@ bench: bench-deps build
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_open_letter
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_recipient_preview
 	QT_QPA_PLATFORM=offscreen ./build/bench/app/bench_table_editor
+	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_print_all $(BENCH_PRINT_LETTERS)
 	./build/bench/mail/bench_send_letters --messages 500
 	./build/bench/mail/bench_cancel
 

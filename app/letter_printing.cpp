@@ -1,5 +1,6 @@
 #include "app/letter_printing.h"
 
+#include <QFileInfo>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -121,32 +122,31 @@ std::optional<QByteArray> LetterPrinting::PaneAsPdf() {
     return answer->pdf;
 }
 
-std::optional<QByteArray> LetterPrinting::AllLetters(const std::vector<quillory::Recipient>& recipients) {
+bool LetterPrinting::AllLetters(const std::vector<quillory::Recipient>& recipients, PdfPages& pages) {
     const int count = static_cast<int>(recipients.size());
     QProgressDialog progress("Printing the letters to PDF...", "Cancel", 0, count, window_);
     progress.setWindowTitle("Print all letters to PDF");
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     const LetterValues values = values_();
-    PdfPages pages;
     for (int i = 0; i < count; ++i) {
         progress.setLabelText(QString("Printing letter %1 of %2 to PDF...").arg(i + 1).arg(count));
         progress.setValue(i);
-        if (progress.wasCanceled()) return std::nullopt;
+        if (progress.wasCanceled()) return false;
         const quillory::Recipient& recipient = recipients[static_cast<size_t>(i)];
         std::string letter =
             session_.Assemble(values, false, LetterReader::Pane, RecipientEntryTexts(recipient));
         std::optional<QByteArray> pdf = ShowInPane(letter) ? PaneAsPdf() : std::nullopt;
-        if (progress.wasCanceled()) return std::nullopt;
+        if (progress.wasCanceled()) return false;
         if (!pdf)
             throw std::runtime_error(
                 QString("The letter of %1 (%2) could not be printed.")
                     .arg(QString::fromStdString(recipient.address), QString::fromStdString(recipient.where))
                     .toStdString());
-        pages.Append(std::move(*pdf));
+        pages.Append(*pdf);
     }
     progress.setValue(count);
-    return pages.Joined();
+    return true;
 }
 
 // The recipients are a copy: the list may be read again while the letters are printed.
@@ -156,22 +156,35 @@ void LetterPrinting::PrintAllToPdf(std::vector<quillory::Recipient> recipients) 
         FileDialogs::ChooseFileToSave(window_, "Print all letters to PDF",
                                       session_.ProgramDir() + "/letters.pdf", "PDF files (*.pdf)", "pdf");
     if (file.isEmpty()) return;
-    std::optional<QByteArray> pdf;
-    QString problem;
+    // The letters go into a file beside the chosen one as they are printed; a file that
+    // is there stays as it was unless the whole new one could be written.
+    QSaveFile target(file);
+    const auto cannotWrite = [this, &file](const QString& reason) {
+        MessageBoxes::ShowError(window_, "The letters could not be written to " + file + ": " + reason + ".");
+    };
+    if (!target.open(QIODevice::WriteOnly)) {
+        cannotWrite(target.errorString());
+        return;
+    }
+    bool done = false;
     printingAll_ = true;
     try {
-        pdf = AllLetters(recipients);
+        PdfPages pages(target);
+        done = AllLetters(recipients, pages);
+        if (done) pages.Finish(QFileInfo(file).completeBaseName());
+    } catch (const PdfWriteError& error) {
+        done = false;
+        cannotWrite(QString::fromUtf8(error.what()));
     } catch (const std::exception& error) {
-        problem = QString::fromUtf8(error.what());
+        done = false;
+        MessageBoxes::ShowError(window_, QString::fromUtf8(error.what()) + " No PDF file was written.");
     }
     printingAll_ = false;
-    if (!problem.isEmpty()) MessageBoxes::ShowError(window_, problem + " No PDF file was written.");
     // The pane shows the letter of the recipient shown again.
     ShowPrintableLetter();
-    if (!pdf) return;
-    // A file that is there stays as it was unless the whole new one could be written.
-    QSaveFile target(file);
-    if (!target.open(QIODevice::WriteOnly) || target.write(*pdf) != pdf->size() || !target.commit())
-        MessageBoxes::ShowError(
-            window_, "The letters could not be written to " + file + ": " + target.errorString() + ".");
+    if (!done) {
+        target.cancelWriting();
+        return;
+    }
+    if (!target.commit()) cannotWrite(target.errorString());
 }

@@ -14,6 +14,7 @@
 #include "app/letter_session.h"
 
 class BrowserPane;
+class PdfPages;
 class QPrinter;
 class QWidget;
 namespace quillory {
@@ -46,8 +47,9 @@ private:
     bool ShowInPane(const std::string& letter);
     // The letter shown in the pane as a PDF; nothing when the pane gave none.
     std::optional<QByteArray> PaneAsPdf();
-    // The letters as one PDF; nothing when the person cancelled. Throws with a sentence.
-    std::optional<QByteArray> AllLetters(const std::vector<quillory::Recipient>& recipients);
+    // Adds the letters' pages to `pages`, one letter after another; false when the person
+    // cancelled. Throws with a sentence.
+    bool AllLetters(const std::vector<quillory::Recipient>& recipients, PdfPages& pages);
 
     QWidget* window_;
     BrowserPane& pane_;

@@ -49,13 +49,19 @@ QString PdfText(const QString& pdf, int page = 0) {
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
-int PdfPages(const QString& pdf) {
+// What pdfinfo says of a PDF file: "Pages", "Title"...
+QString PdfInfo(const QString& pdf, const QString& field) {
     QProcess info;
     info.start("pdfinfo", {pdf});
     info.waitForFinished(kWaitMs);
-    QRegularExpressionMatch pages =
-        QRegularExpression("Pages:\\s+(\\d+)").match(QString::fromUtf8(info.readAllStandardOutput()));
-    return pages.hasMatch() ? pages.captured(1).toInt() : -1;
+    QRegularExpressionMatch value = QRegularExpression("^" + field + ":\\s+(.*)$", QRegularExpression::MultilineOption)
+                                        .match(QString::fromUtf8(info.readAllStandardOutput()));
+    return value.hasMatch() ? value.captured(1).trimmed() : QString();
+}
+
+int PdfPageCount(const QString& pdf) {
+    const QString pages = PdfInfo(pdf, "Pages");
+    return pages.isEmpty() ? -1 : pages.toInt();
 }
 
 // Writes every recipient's letter with "Print all letters to PDF..." into `pdf`.
@@ -226,7 +232,7 @@ private slots:
         const QString text = PdfText(shown);
         QVERIFY2(text.contains("Bruno Keller") && !text.contains("Anna Miller"), qPrintable(text));
 
-        const int pagesOfALetter = PdfPages(shown);
+        const int pagesOfALetter = PdfPageCount(shown);
         QVERIFY(pagesOfALetter > 1);
 
         // The list saved anew while the letters are printed: they are the letters of the
@@ -241,7 +247,8 @@ private slots:
         PrintAllTo(form, pdf);
         QVERIFY(program.messages.empty());
         // Each letter on pages of its own, in list order.
-        QCOMPARE(PdfPages(pdf), 3 * pagesOfALetter);
+        QCOMPARE(PdfPageCount(pdf), 3 * pagesOfALetter);
+        QCOMPARE(PdfInfo(pdf, "Title"), QString("letters"));
         const QString names[] = {"Anna Miller", "Bruno Keller", QString::fromUtf8("Carla Jiménez")};
         for (int page = 1; page <= 3 * pagesOfALetter; ++page) {
             const int recipient = (page - 1) / pagesOfALetter;
