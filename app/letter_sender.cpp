@@ -138,6 +138,12 @@ void LetterSender::Send(const SendOrder& order) {
             MessageBoxes::ShowError(window_, ControlCharacterInRecipient(order.to));
             return;
         }
+        // Without an address there is nobody to send to: the server is never asked.
+        if (order.to.trimmed().isEmpty()) {
+            MessageBoxes::ShowError(window_, "Type the recipient's address in the To: box before sending. Nothing "
+                                             "was sent.");
+            return;
+        }
         // One address: one attempt, no journal, as a single letter always went.
         ListToSend single;
         single.recipients = std::make_unique<quillory::mail::RecipientVectorSource>(

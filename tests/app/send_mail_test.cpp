@@ -204,6 +204,7 @@ private slots:
             {"   ", "ann@example.org", "From: box"},
             {smuggling, "ann@example.org", "control character"},
             {"kate@example.org", "ann@example.org>\r\nRCPT TO:<hidden@example.org", "control character"},
+            {"kate@example.org", "  ", "To: box"},
         };
         for (const Case& c : cases) {
             program.messages.clear();
