@@ -209,7 +209,17 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
     job_ = new SendJob(std::move(jobOrder), std::move(messages));
     connect(job_, &SendJob::addressFailed, this, &LetterSender::Report);
     connect(job_, &SendJob::addressSetAside, this, [this](const AddressResult& result) {
-        if (report_) report_->AddAside(result);
+        if (report_) {
+            report_->AddAside(result);  // a list tells them in its report
+        } else if (result.outcome == AddressResult::Outcome::Unknown) {
+            Tell([this, result] {
+                progress_.hide();
+                MessageBoxes::ShowWarning(window_,
+                                          "The mail server had the whole message, but the connection ended before "
+                                          "it confirmed it: the letter may or may not have arrived.",
+                                          result.error);
+            });
+        }
     });
     connect(job_, &SendJob::journalMoved, this, [this](const QString& path) {
         Tell([this, path] {

@@ -192,6 +192,17 @@ private slots:
         program.answer = QMessageBox::YesToAll;  // the failed and the unknown ones
         QVERIFY(SendAndWait(form));
         QCOMPARE(Recipients(server).mid(3), QStringList({"ben@example.org"}));
+
+        // A single letter whose answer never came says so, instead of calling it failed.
+        Email(form)->SingleAddress->click();
+        Email(form)->ToEd->setText("ben@example.org");
+        program.messages.clear();
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(Recipients(server).size(), 5);
+        QCOMPARE(program.messages.size(), size_t(1));
+        QCOMPARE(program.messages[0].text, QString("The mail server had the whole message, but the connection "
+                                                   "ended before it confirmed it: the letter may or may not have "
+                                                   "arrived."));
     }
 
     // An old journal, still writable, beside a list whose folder is read-only: "Start

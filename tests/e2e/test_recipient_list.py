@@ -135,8 +135,8 @@ def kill_during_a_list_and_resume(folder):
         start_list_send(program, port, listing)
         alert = program.find("alert")
         question = pyatspi.findDescendant(alert, lambda n: n.getRoleName() == "label").name
-        check(f"{len(before)} sent, 0 failed, {len(addresses) - len(before)} not tried yet" in question, question)
-        program.press(program.find("push button", "Resume where it stopped", within=alert))
+        check(f"{len(before)} already have the letter; {len(addresses) - len(before)} to go." in question, question)
+        program.press(program.find("push button", "Resume with those still to go", within=alert))
         wait_for(lambda: len(received_addresses(inbox)) >= len(addresses), "the rest of the list")
         progress = program.find("dialog", "Progress")
         wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send")
