@@ -1,7 +1,7 @@
 // The recipients of a list as a send goes through them: an address-a-line list read from
 // its file as it goes (a long list never sits in memory), or a table's rows already read.
 // Each recipient has its number in the list: the line of an address list, the row of a
-// table below its header; the send journal names recipients by that number.
+// table below its header; the send journal names recipients by that number and their address.
 #pragma once
 
 #include <cstddef>

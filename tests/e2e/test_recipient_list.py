@@ -59,23 +59,23 @@ def send_to_a_list(folder):
         wait_for(sent_four_answering_alerts, "four messages in the inbox")
         wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send")
         seen_bars.append(int(overall.queryValue().currentValue))
-        wait_for(lambda: sent_four_answering_alerts() and len(warnings) >= 1, "the failure report")
-
-        check(warnings == ["Sending email failed.  Make sure you have an active internet connection."],
-              f"one failure report, for the blank line: {warnings}")
         report = program.find("dialog", "Send report")
-        program.find("label", "Sent 4 of 5; 1 failed", within=report)
+
+        # The blank line has no address: it gets no letter, the server is never asked,
+        # and nothing failed; the report counts it apart.
+        check(warnings == [], f"no failure box: {warnings}")
+        program.find("label", "Sent 4 of 5; 0 failed; 1 skipped", within=report)
         failures = program.find("table", "Failed recipients", within=report)
-        check(failures.queryTable().nRows == 1, "the report names the one failure")
+        check(failures.queryTable().nRows == 1, "the report names the one contact without an address")
         program.press(program.find("push button", "Close", within=report))
         wait_for(lambda: gone(report), "the report to close")
         sending = [text for text in steps.of("object:text-changed:insert", "Step")
                    if re.fullmatch(r"Sending email\.\.\.\.\d+/\d+", text)]
         steps.close()
-        check(sending == [f"Sending email....{n}/5" for n in range(1, 6)],
+        check(sending == [f"Sending email....{n}/4" for n in range(1, 5)],
               f"the dialog counts the addresses in order: {sending}")
-        check(seen_bars[-1] == 100 and all(v in (0, 20, 40, 60, 80, 100) for v in seen_bars),
-              f"bar 2 moves in fifths: {seen_bars}")
+        check(seen_bars[-1] == 100 and all(v in (0, 25, 50, 75, 100) for v in seen_bars),
+              f"bar 2 moves in quarters: {seen_bars}")
         received = sorted(f for f in os.listdir(inbox) if f.endswith(".eml"))
         envelopes = [open(os.path.join(inbox, f), "rb").readline().decode().split(": ", 1)[1].strip() for f in received]
         check(envelopes == ["ann@example.org", "ben@example.org", "cat@example.org", "dan@example.org"],
