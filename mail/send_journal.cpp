@@ -213,8 +213,9 @@ std::size_t ListAddresses::FirstWith(std::string_view address) const {
 }
 
 void JournalState::Add(JournalEntry entry, const ListAddresses& list) {
-    // A recipient set aside changes nothing that was known of its address.
-    if (entry.outcome == SendOutcome::Skipped) return;
+    // A recipient set aside changes nothing that was known of its address; a line about
+    // no address at all (an older send tried blank lines) is about nobody.
+    if (entry.outcome == SendOutcome::Skipped || AddressPrint(entry.address) == 0) return;
     // The address decides who the line is about; its number only shows where it stood.
     const std::size_t first = list.FirstWith(entry.address);
     if (first == 0) {

@@ -82,6 +82,7 @@ TEST(SendJournalTest, ReadsAnyJournalAgainstTheListAndCountsWhatDoesNotFit) {
     } cases[] = {
         {"", 0, 0, 0, 0},
         {"t\t1\tsent\ta@x.org\t\nt\t2\tfailed\tb@x.org\tlost\n", 1, 1, 0, 0},
+        {"t\t1\tsent\t\t\nt\t2\trefused\t  \t550 no such user\n", 0, 0, 0, 0},  // blank lines of older sends
         // Damaged or unknown lines are passed over; a last line without its end was cut short.
         {"t\t1\tsent\ta@x.org\t\ngarbage\nt\tx\tsent\tb@x.org\t\nt\t2\tsent\tb@x.org\t\nt\t3\tse", 2, 0, 0, 2},
         {"t\t1\tmaybe\ta@x.org\t\nt\t0\tsent\ta@x.org\t\nt\t1\tsent\ta\\q\t\n", 0, 0, 0, 3},
