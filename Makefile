@@ -5,7 +5,7 @@
 BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev adwaita-icon-theme \
                   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6webenginecore6-bin libgl-dev \
                   fonts-dejavu-core \
-                  libcurl4-openssl-dev libgmime-3.0-dev libxml2-dev qtkeychain-qt6-dev libcsv-dev libqpdf-dev
+                  libcurl4-openssl-dev libgmime-3.0-dev libxml2-dev qtkeychain-qt6-dev libuchardet-dev libqpdf-dev
 TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi matchbox-window-manager poppler-utils \
                   python3-aiosmtpd openssl python3-xlib desktop-file-utils appstream \
                   spamassassin mblaze gnome-keyring x11-utils
@@ -18,8 +18,8 @@ PACKAGE_PACKAGES := dpkg-dev file lintian
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 FUZZ_SECONDS   ?= 300
 FUZZ_TARGETS   := fuzz_template_passes fuzz_profile_document fuzz_substitution_list \
-                  fuzz_recipient_list fuzz_letter_body fuzz_information_page fuzz_vcard \
-                  fuzz_send_journal
+                  fuzz_recipient_list fuzz_table_sniffer fuzz_tab_separated fuzz_letter_body \
+                  fuzz_information_page fuzz_vcard fuzz_send_journal
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
@@ -29,7 +29,7 @@ all: build
 
 # The libraries the build needs, by their pkg-config names: checked instead of packages
 # where there is no apt-get.
-BUILD_LIBRARIES := Qt6WebEngineWidgets Qt6PrintSupport libcurl gmime-3.0 gtest benchmark libqpdf
+BUILD_LIBRARIES := Qt6WebEngineWidgets Qt6PrintSupport libcurl gmime-3.0 gtest benchmark libqpdf uchardet
 
 # Installs whatever of the given Debian packages is missing; nothing with PACKAGES=no or
 # without apt-get.

@@ -22,14 +22,8 @@ quillory::RecipientListContents ReadListRecipients(const QString& path, const Le
     if (!bytes) throw quillory::FileReadError(path.toStdString());
     quillory::CheckContactFileName(path.toStdString(), *bytes);
     const SubstitutionModel& substitutions = session.Substitutions();
-    quillory::RecipientListContents contents = quillory::ReadRecipientListContents(
-        *bytes, captions, substitutions.List(), substitutions.FileCharset());
-    if (!contents.table) {
-        quillory::Charset charset = quillory::DetectTextCharset(*bytes);
-        for (quillory::Recipient& recipient : contents.recipients)
-            recipient.address = quillory::ToUtf8(recipient.address, charset);
-    }
-    return contents;
+    return quillory::ReadRecipientListContents(*bytes, captions, substitutions.List(),
+                                               substitutions.FileCharset());
 }
 
 EntryTexts RecipientEntryTexts(const quillory::Recipient& recipient) {

@@ -12,6 +12,7 @@
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/recipient_list.h"
+#include "engine/recipient_list_text.h"
 #include "engine/recipient_table.h"
 #include "engine/vcard_reader.h"
 #include "ui/file_dialogs.h"
@@ -88,22 +89,24 @@ void TForm4::LoadList(const QString& path) {
     if (!bytes) throw quillory::FileReadError(path.toStdString());
     quillory::CheckContactFileName(path.toStdString(), *bytes);
     if (quillory::DetectRecipientListFormat(*bytes) != quillory::RecipientListFormat::AddressLines) {
-        LoadTable(*bytes);
+        LoadTable(*bytes, LocalPath(QFileInfo(path).fileName()));
         return;
     }
+    quillory::DecodedList list = quillory::DecodeRecipientList(*bytes, LocalPath(QFileInfo(path).fileName()));
     views_->setCurrentWidget(Memo1);
-    charset_ = quillory::DetectTextCharset(*bytes);
+    charset_ = list.charset;
+    byteOrderMark_ = list.byteOrderMark;
     QStringList lines;
-    for (const auto& line : quillory::ReadRecipientList(*bytes)) lines << DecodeText(line, charset_);
-    bool endsWithBreak = !bytes->empty() && (bytes->back() == '\n' || bytes->back() == '\r');
+    for (const auto& line : quillory::ReadRecipientList(list.text)) lines << QString::fromStdString(line);
+    bool endsWithBreak = !list.text.empty() && (list.text.back() == '\n' || list.text.back() == '\r');
     QString text = lines.join('\n') + (endsWithBreak ? "\n" : "");
     if (text == Memo1->toPlainText()) return;
     Memo1->setPlainText(text);
     Memo1->document()->setModified(false);
 }
 
-void TForm4::LoadTable(std::string_view bytes) {
-    quillory::RecipientTable table = quillory::ReadRecipientTable(bytes);
+void TForm4::LoadTable(std::string_view bytes, const std::string& fileName) {
+    quillory::RecipientTable table = quillory::ReadRecipientTable(bytes, fileName);
     bool same = ShowsTable() && table == TableEditor->Table();
     views_->setCurrentWidget(TableEditor);
     if (width() < 640) resize(640, height());
@@ -127,7 +130,11 @@ void TForm4::SaveList(const QString& path) const {
     }
     QString text = Memo1->toPlainText();
     text.replace('\n', "\r\n");
-    if (!quillory::WriteFileAtomically(LocalPath(path), EncodeText(text, charset_, false)))
+    std::string bytes = quillory::FromUtf8(text.toStdString(), charset_, false);
+    if (byteOrderMark_) bytes.insert(0, charset_.Name() == "utf-16le"   ? "\xFF\xFE"
+                                       : charset_.Name() == "utf-16be" ? "\xFE\xFF"
+                                                                       : "\xEF\xBB\xBF");
+    if (!quillory::WriteFileAtomically(LocalPath(path), bytes))
         throw quillory::FileCreateError(path.toStdString());
 }
 

@@ -52,9 +52,10 @@ protected:
 private:
     bool SaveWithDialog();
     bool IsModified() const;
-    void LoadTable(std::string_view bytes);
+    void LoadTable(std::string_view bytes, const std::string& fileName);
     QStackedWidget* views_;
     QString programDir_;
-    quillory::Charset charset_ = quillory::Charset::Utf8;
+    quillory::Charset charset_ = quillory::Charset::Utf8;  // of a one-address-a-line list
+    bool byteOrderMark_ = false;
     std::function<QString()> recipientListPath_;
 };

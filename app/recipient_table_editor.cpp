@@ -3,6 +3,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
@@ -11,9 +13,24 @@
 
 namespace {
 
-// How many fields a row had in its file, kept on the row's first cell so that it moves
-// with the row.
+// Kept on a row's first cell so that they move with the row: how many fields the row had
+// in its file, which row of the file it is (-1 for a row added here), and whether a cell
+// of it was edited (then it is written anew; otherwise as it came).
 constexpr int kFieldCountRole = Qt::UserRole + 1;
+constexpr int kSourceRowRole = Qt::UserRole + 2;
+constexpr int kEditedRole = Qt::UserRole + 3;
+
+// Enter renames the column and stays here rather than reaching the window's default button.
+class ColumnTitleBox : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QLineEdit::keyPressEvent(event);
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) event->accept();
+    }
+};
 
 // Enter on a cell starts editing it, and Enter that ends an edit stays in the table: neither
 // reaches the window's default button.
@@ -50,6 +67,16 @@ RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
         AddButton("Re&move row", QKeySequence(Qt::CTRL | Qt::Key_Delete), "Removes the current row");
     MoveUpBtn = AddButton("Move &up", QKeySequence(Qt::ALT | Qt::Key_Up), "Moves the current row up");
     MoveDownBtn = AddButton("Move &down", QKeySequence(Qt::ALT | Qt::Key_Down), "Moves the current row down");
+    AddColumnBtn = AddButton("Add colum&n", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Insert),
+                             "Adds a column at the end of the table");
+    ColumnTitleEdit = new ColumnTitleBox(this);
+    ColumnTitleEdit->setObjectName("ColumnTitleEdit");
+    ColumnTitleEdit->setAccessibleName("Column title");
+    ColumnTitleEdit->setToolTip("The title of the current column; Enter changes it (Alt+T)");
+    ColumnTitleEdit->setAccessibleDescription(ColumnTitleEdit->toolTip());
+    auto* titleLabel = new QLabel("Column &title:", this);
+    titleLabel->setBuddy(ColumnTitleEdit);
+    AddColumnBtn->setObjectName("AddColumnBtn");
     AddRowBtn->setObjectName("AddRowBtn");
     RemoveRowBtn->setObjectName("RemoveRowBtn");
     MoveUpBtn->setObjectName("MoveUpBtn");
@@ -58,6 +85,9 @@ RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
     auto* buttons = new QHBoxLayout;
     for (QPushButton* button : {AddRowBtn, RemoveRowBtn, MoveUpBtn, MoveDownBtn}) buttons->addWidget(button);
     buttons->addStretch();
+    buttons->addWidget(titleLabel);
+    buttons->addWidget(ColumnTitleEdit);
+    buttons->addWidget(AddColumnBtn);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Grid, 1);
@@ -67,7 +97,13 @@ RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
     connect(RemoveRowBtn, &QPushButton::clicked, this, &RecipientTableEditor::RemoveRowBtnClick);
     connect(MoveUpBtn, &QPushButton::clicked, this, &RecipientTableEditor::MoveUpBtnClick);
     connect(MoveDownBtn, &QPushButton::clicked, this, &RecipientTableEditor::MoveDownBtnClick);
-    connect(Grid, &QTableWidget::itemChanged, this, [this] { modified_ = true; });
+    connect(AddColumnBtn, &QPushButton::clicked, this, &RecipientTableEditor::AddColumnBtnClick);
+    connect(ColumnTitleEdit, &QLineEdit::editingFinished, this, &RecipientTableEditor::RenameCurrentColumn);
+    connect(ColumnTitleEdit, &QLineEdit::returnPressed, Grid, [this] { Grid->setFocus(); });
+    connect(Grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        modified_ = true;
+        RowEdited(item->row());
+    });
     connect(Grid, &QTableWidget::currentCellChanged, this, &RecipientTableEditor::UpdateButtons);
     UpdateButtons();
 }
@@ -101,7 +137,9 @@ void RecipientTableEditor::SetTable(quillory::RecipientTable table) {
     for (size_t column = 0; column < columns; ++column)
         titles << (column < table_.header.size() ? QString::fromStdString(table_.header[column]) : QString());
     Grid->setHorizontalHeaderLabels(titles);
-    for (size_t row = 0; row < table_.rows.size(); ++row) FillRow(static_cast<int>(row), table_.rows[row]);
+    for (size_t row = 0; row < table_.rows.size(); ++row)
+        FillRow(static_cast<int>(row), table_.rows[row],
+                row < table_.rowTexts.size() ? static_cast<int>(row) : -1);
     table_.rows.clear();
     if (Grid->rowCount() > 0) Grid->setCurrentCell(0, static_cast<int>(table_.addressColumn));
     Grid->resizeColumnsToContents();
@@ -109,13 +147,16 @@ void RecipientTableEditor::SetTable(quillory::RecipientTable table) {
     UpdateButtons();
 }
 
-void RecipientTableEditor::FillRow(int row, const std::vector<std::string>& fields) {
+void RecipientTableEditor::FillRow(int row, const std::vector<std::string>& fields, int sourceRow) {
     qsizetype lines = 1;
     for (int column = 0; column < Grid->columnCount(); ++column) {
         auto index = static_cast<size_t>(column);
         auto* item =
             new QTableWidgetItem(index < fields.size() ? QString::fromStdString(fields[index]) : QString());
-        if (column == 0) item->setData(kFieldCountRole, static_cast<int>(fields.size()));
+        if (column == 0) {
+            item->setData(kFieldCountRole, static_cast<int>(fields.size()));
+            item->setData(kSourceRowRole, sourceRow);
+        }
         if (IsReadOnly()) item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         lines = std::max(lines, item->text().count('\n') + 1);
         Grid->setItem(row, column, item);
@@ -129,13 +170,35 @@ void RecipientTableEditor::FillRow(int row, const std::vector<std::string>& fiel
 
 quillory::RecipientTable RecipientTableEditor::Table() const {
     quillory::RecipientTable table = table_;
+    // Titles past the file's header that are empty are no titles: the columns of rows
+    // wider than the header.
+    std::vector<std::string> header;
+    for (int column = 0; column < Grid->columnCount(); ++column)
+        header.push_back(Grid->horizontalHeaderItem(column)->text().toStdString());
+    while (header.size() > table_.header.size() && header.back().empty()) header.pop_back();
+    if (header != table_.header) {
+        table.header = header;
+        table.headerText.clear();
+    }
+    size_t added = header.size() > table_.header.size() ? header.size() - table_.header.size() : 0;
+    table.rowTexts.clear();
     for (int row = 0; row < Grid->rowCount(); ++row) {
         std::vector<std::string> fields;
         for (int column = 0; column < Grid->columnCount(); ++column)
             fields.push_back(Grid->item(row, column)->text().toStdString());
-        auto kept = static_cast<size_t>(Grid->item(row, 0)->data(kFieldCountRole).toInt());
+        const QTableWidgetItem* first = Grid->item(row, 0);
+        auto kept = static_cast<size_t>(first->data(kFieldCountRole).toInt());
         while (fields.size() > std::max<size_t>(kept, 1) && fields.back().empty()) fields.pop_back();
         table.rows.push_back(std::move(fields));
+        int source = first->data(kSourceRowRole).toInt();
+        std::string text;
+        if (source >= 0 && !first->data(kEditedRole).toBool()) {
+            text = table_.rowTexts[static_cast<size_t>(source)];
+            // A row as long as the header gets an empty field for each column added.
+            if (added > 0 && kept == table_.header.size())
+                text = quillory::WithEmptyFieldsAdded(text, added, table.layout.delimiter);
+        }
+        table.rowTexts.push_back(std::move(text));
     }
     return table;
 }
@@ -154,7 +217,7 @@ void RecipientTableEditor::AddRowBtnClick() {
     {
         QSignalBlocker quiet(Grid);
         Grid->insertRow(row);
-        FillRow(row, std::vector<std::string>(table_.header.size()));
+        FillRow(row, std::vector<std::string>(table_.header.size()), -1);
     }
     modified_ = true;
     Grid->setCurrentCell(row, static_cast<int>(table_.addressColumn));
@@ -196,7 +259,48 @@ void RecipientTableEditor::MoveCurrentRow(int by) {
     Grid->setFocus();
 }
 
+void RecipientTableEditor::AddColumnBtnClick() {
+    FinishEditing();
+    RenameCurrentColumn();
+    int column = Grid->columnCount();
+    {
+        QSignalBlocker quiet(Grid);
+        Grid->insertColumn(column);
+        Grid->setHorizontalHeaderItem(column, new QTableWidgetItem(QString("Column %1").arg(column + 1)));
+        for (int row = 0; row < Grid->rowCount(); ++row) Grid->setItem(row, column, new QTableWidgetItem);
+    }
+    modified_ = true;
+    if (Grid->rowCount() > 0) Grid->setCurrentCell(std::max(Grid->currentRow(), 0), column);
+    titleColumn_ = column;
+    ColumnTitleEdit->setText(Grid->horizontalHeaderItem(column)->text());
+    ColumnTitleEdit->setFocus();
+    ColumnTitleEdit->selectAll();
+}
+
+void RecipientTableEditor::RenameCurrentColumn() {
+    if (titleColumn_ < 0 || titleColumn_ >= Grid->columnCount()) return;
+    QTableWidgetItem* title = Grid->horizontalHeaderItem(titleColumn_);
+    if (!title) Grid->setHorizontalHeaderItem(titleColumn_, title = new QTableWidgetItem);
+    if (title->text() == ColumnTitleEdit->text()) return;
+    title->setText(ColumnTitleEdit->text());
+    modified_ = true;
+}
+
+void RecipientTableEditor::RowEdited(int row) {
+    QTableWidgetItem* first = Grid->item(row, 0);
+    if (!first || first->data(kEditedRole).toBool()) return;
+    QSignalBlocker quiet(Grid);
+    first->setData(kEditedRole, true);
+}
+
 void RecipientTableEditor::UpdateButtons() {
+    if (Grid->currentColumn() >= 0 && !ColumnTitleEdit->hasFocus()) {
+        titleColumn_ = Grid->currentColumn();
+        QTableWidgetItem* title = Grid->horizontalHeaderItem(titleColumn_);
+        ColumnTitleEdit->setText(title ? title->text() : QString());
+    }
+    ColumnTitleEdit->setEnabled(titleColumn_ >= 0 && !IsReadOnly());
+    AddColumnBtn->setEnabled(!IsReadOnly());
     int row = IsReadOnly() ? -1 : Grid->currentRow();
     AddRowBtn->setEnabled(!IsReadOnly());
     RemoveRowBtn->setEnabled(row >= 0);

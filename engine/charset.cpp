@@ -186,7 +186,7 @@ std::string Utf8ToWindows1252(std::string_view utf8, bool forHtml) {
         }
         int byte = -1;
         for (int k = 0; k < 32; ++k)
-            if (kHighControls[k] == cp) byte = 0x80 + k;
+            if (kHighControls[k] == cp || (kHighControls[k] == 0 && cp == 0x80u + k)) byte = 0x80 + k;
         if (byte >= 0)
             out += static_cast<char>(byte);
         else if (forHtml)
@@ -246,6 +246,17 @@ std::string ToUtf8(std::string_view bytes, const Charset& charset) {
         AppendUtf8(out, 0xFFFD);
         bytes.remove_prefix(1);
     }
+    return out;
+}
+
+std::optional<std::string> ToUtf8Strictly(std::string_view bytes, const Charset& charset) {
+    if (charset == Charset::Utf8) return IsValidUtf8(bytes) ? std::optional(std::string(bytes)) : std::nullopt;
+    if (charset == Charset::Windows1252) return Windows1252ToUtf8(bytes);
+    Converter converter("UTF-8", charset.Name());
+    if (!converter.Usable()) return std::nullopt;
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    if (!converter.Convert(bytes, out)) return std::nullopt;
     return out;
 }
 

@@ -4,6 +4,7 @@
 // a template declares is converted by the C library's iconv.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,7 +37,8 @@ std::string_view CharsetName(const Charset& charset);  // "utf-8", "windows-1252
 
 std::string Windows1252ToUtf8(std::string_view bytes);
 // Characters without a Windows-1252 byte become HTML character references (&#NNNN;)
-// when `forHtml`, otherwise "?".
+// when `forHtml`, otherwise "?". The C1 controls U+0081, U+008D, U+008F, U+0090 and
+// U+009D become the unassigned bytes they were read from.
 std::string Utf8ToWindows1252(std::string_view utf8, bool forHtml);
 
 // The text with each letter in its lower case: ASCII, the accented Latin letters,
@@ -46,6 +48,8 @@ std::string FoldLetterCase(std::string_view text);
 
 // Bytes that do not decode become U+FFFD.
 std::string ToUtf8(std::string_view bytes, const Charset& charset);
+// The text, or nothing when some bytes do not decode (or iconv does not know the charset).
+std::optional<std::string> ToUtf8Strictly(std::string_view bytes, const Charset& charset);
 // Characters the charset lacks become "&#NNNN;" when `forHtml`, otherwise "?".
 std::string FromUtf8(std::string_view utf8, const Charset& charset, bool forHtml);
 

@@ -284,7 +284,7 @@ RecipientListContents ReadRecipientListContents(std::string_view bytes,
                                                 const BoxChoices* chosen) {
     RecipientListContents contents;
     if (DetectRecipientListFormat(bytes) == RecipientListFormat::AddressLines) {
-        contents.recipients = LineRecipients(ReadRecipientList(bytes));
+        contents.recipients = LineRecipients(ReadRecipientList(DecodeRecipientList(bytes).text));
         return contents;
     }
     contents.table = ReadRecipientTable(bytes);

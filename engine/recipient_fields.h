@@ -120,6 +120,7 @@ struct RecipientListContents {
 
 // Reads a one-address-a-line list or a table (throws RecipientListError as
 // ReadRecipientTable does) and matches a table's columns to the boxes, as MatchColumns.
+// Addresses are UTF-8 in either kind of list.
 RecipientListContents ReadRecipientListContents(std::string_view bytes,
                                                 const std::vector<EntryCaption>& captions,
                                                 const SubstitutionList& substitutions,

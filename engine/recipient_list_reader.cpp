@@ -1,23 +1,42 @@
 #include "engine/recipient_list_reader.h"
 
 #include "engine/errors.h"
+#include "engine/text_util.h"
 
 namespace quillory {
 
 RecipientListReader::RecipientListReader(const std::string& path, std::size_t chunkSize)
     : path_(path), in_(path, std::ios::binary), chunkSize_(chunkSize == 0 ? 1 : chunkSize) {
     if (!in_) throw FileReadError(path);
+    std::string head(4096, '\0');
+    in_.read(head.data(), static_cast<std::streamsize>(head.size()));
+    if (in_.bad()) throw FileReadError(path_);
+    head.resize(static_cast<std::size_t>(in_.gcount()));
+    start_ = RecognizeListStart(head);
+    in_.clear();
+    in_.seekg(static_cast<std::streamoff>(start_.markLength));
+    if (start_.encoding == ListEncoding::Utf16Le || start_.encoding == ListEncoding::Utf16Be)
+        utf16_ = std::make_unique<Utf16Decoder>(start_.encoding == ListEncoding::Utf16Be,
+                                                std::string(FileNameOf(path_)));
 }
 
 bool RecipientListReader::Fill() {
     buffer_.erase(0, at_);
     at_ = 0;
-    std::size_t kept = buffer_.size();
-    buffer_.resize(kept + chunkSize_);
-    in_.read(buffer_.data() + kept, static_cast<std::streamsize>(chunkSize_));
-    buffer_.resize(kept + static_cast<std::size_t>(in_.gcount()));
+    chunk_.resize(chunkSize_);
+    in_.read(chunk_.data(), static_cast<std::streamsize>(chunkSize_));
+    chunk_.resize(static_cast<std::size_t>(in_.gcount()));
     if (in_.bad()) throw FileReadError(path_);
-    return buffer_.size() > kept;
+    if (!utf16_) {
+        buffer_ += chunk_;
+        return !chunk_.empty();
+    }
+    if (chunk_.empty()) {
+        utf16_->Finish();
+        return false;
+    }
+    utf16_->Decode(chunk_, buffer_);
+    return true;  // a piece of one byte may give no character yet
 }
 
 bool RecipientListReader::Next(std::string& line) {
@@ -52,14 +71,33 @@ bool RecipientListReader::Next(std::string& line) {
 }
 
 RecipientListSummary SummariseRecipientList(const std::string& path) {
+    std::string name(FileNameOf(path));
     RecipientListReader reader(path);
     RecipientListSummary summary;
-    bool utf8 = true;
+    bool utf8 = true, nul = false;
     // Line ends are ASCII and never part of a UTF-8 sequence: line by line is the same
     // test as over the whole file.
-    for (std::string line; reader.Next(line);) utf8 = utf8 && IsValidUtf8(line);
+    for (std::string line; reader.Next(line);) {
+        utf8 = utf8 && IsValidUtf8(line);
+        nul = nul || Contains(line, std::string_view("\0", 1));
+    }
     summary.lines = reader.LineNumber();
-    summary.charset = utf8 ? Charset::Utf8 : Charset::Windows1252;
+    if (nul) throw RecipientListError(NotTextRefusal(name));
+    if (utf8) return summary;
+    if (reader.Encoding() == ListEncoding::Utf8WithMark) throw RecipientListError(UndecodableRefusal(name, "UTF-8"));
+
+    ListCharsetGuess guess;
+    RecipientListReader again(path);
+    for (std::string line; again.Next(line);) {
+        guess.Feed(line);
+        guess.Feed("\n");
+    }
+    summary.charset = guess.Result(name);
+    if (summary.charset == Charset::Windows1252) return summary;
+    RecipientListReader check(path);
+    for (std::string line; check.Next(line);)
+        if (!ToUtf8Strictly(line, summary.charset))
+            throw RecipientListError(UndecodableRefusal(name, summary.charset.Name()));
     return summary;
 }
 

@@ -1,11 +1,8 @@
 #include "engine/recipient_table.h"
 
-#include <csv.h>
-
 #include <algorithm>
-#include <array>
-#include <memory>
 
+#include "engine/recipient_table_parser.h"
 #include "engine/text_util.h"
 #include "engine/vcard_reader.h"
 
@@ -13,185 +10,124 @@ namespace quillory {
 
 namespace {
 
-constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kUtf16LeByteOrderMark = "\xFF\xFE";
-constexpr std::string_view kUtf16BeByteOrderMark = "\xFE\xFF";
 constexpr std::string_view kJoinedAddresses = " ::: ";
 
-std::string_view TrimBlanks(std::string_view text) {
-    size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+bool EndsWithLineEnd(std::string_view text) {
+    return text.ends_with('\n') || text.ends_with('\r');
 }
 
-// Blanks around an unquoted field belong to it, as RFC 4180 has it.
-int NoBlankIsSpace(unsigned char) {
-    return 0;
-}
-
-// libcsv hands over fields and record ends through callbacks; this gathers them.
-struct Records {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> current;
-    size_t chunkLine = 1;        // the line of the chunk being parsed
-    size_t recordStartLine = 1;  // the line where the record being parsed began
-
-    static void OnField(void* field, size_t length, void* self) {
-        auto* records = static_cast<Records*>(self);
-        records->current.emplace_back(field ? static_cast<const char*>(field) : "", field ? length : 0);
-    }
-    static void OnRecordEnd(int, void* self) {
-        auto* records = static_cast<Records*>(self);
-        records->rows.push_back(std::move(records->current));
-        records->current.clear();
-        records->recordStartLine = records->chunkLine + 1;
-    }
-};
-
-struct ParserDeleter {
-    void operator()(csv_parser* parser) const {
-        csv_free(parser);
-        delete parser;
-    }
-};
-using Parser = std::unique_ptr<csv_parser, ParserDeleter>;
-
-Parser MakeParser(RecipientListFormat format) {
-    bool tabs = format == RecipientListFormat::TabSeparated;
-    // Tab-separated files often hold quotes inside plain values; CSV files must quote them.
-    unsigned char options = tabs ? CSV_STRICT_FINI : CSV_STRICT | CSV_STRICT_FINI;
-    Parser parser(new csv_parser);
-    if (csv_init(parser.get(), options) != 0)
-        throw RecipientListError("Out of memory while reading the list.");
-    csv_set_delim(parser.get(), tabs ? CSV_TAB : CSV_COMMA);
-    csv_set_space_func(parser.get(), NoBlankIsSpace);
-    return parser;
-}
-
-// Parses records line by line, so that an error can name the line it stands on.
-Records ParseRecords(std::string_view bytes, RecipientListFormat format) {
-    Parser parser = MakeParser(format);
-    Records records;
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        end = end == std::string_view::npos ? bytes.size() : end + 1;
-        std::string_view chunk = bytes.substr(at, end - at);
-        if (csv_parse(parser.get(), chunk.data(), chunk.size(), Records::OnField, Records::OnRecordEnd,
-                      &records) != chunk.size())
-            throw RecipientListError("Line " + std::to_string(records.chunkLine) +
-                                     " of the recipient list has a quote inside a field that does not "
-                                     "begin with one, or text after a closing quote. A field with "
-                                     "quotes must be written in quotes, each quote doubled.");
-        at = end;
-        ++records.chunkLine;
-    }
-    if (csv_fini(parser.get(), Records::OnField, Records::OnRecordEnd, &records) != 0)
-        throw RecipientListError("The quoted field that begins on line " +
-                                 std::to_string(records.recordStartLine) +
-                                 " of the recipient list never ends: its closing quote is missing.");
-    return records;
-}
-
-std::string_view FirstLine(std::string_view bytes) {
-    return bytes.substr(0, bytes.find_first_of("\r\n"));
-}
-
-// The list's text in UTF-8, and how it was stored: UTF-8, UTF-16 (as a spreadsheet's
-// "Unicode text" is) or, when the bytes are not UTF-8, Windows-1252.
-struct DecodedList {
-    std::string text;
-    Charset charset = Charset::Utf8;
-    bool byteOrderMark = false;
-};
-
-DecodedList Decode(std::string_view bytes) {
-    for (auto [mark, charset] :
-         {std::pair{kUtf8ByteOrderMark, "utf-8"}, std::pair{kUtf16LeByteOrderMark, "utf-16le"},
-          std::pair{kUtf16BeByteOrderMark, "utf-16be"}})
-        if (bytes.starts_with(mark)) {
-            Charset stored{charset};
-            return {ToUtf8(bytes.substr(mark.size()), stored), stored, true};
-        }
-    Charset stored = DetectTextCharset(bytes);
-    return {ToUtf8(bytes, stored), stored, false};
-}
-
-std::string_view ByteOrderMarkOf(const Charset& charset) {
-    if (charset.Name() == "utf-16le") return kUtf16LeByteOrderMark;
-    if (charset.Name() == "utf-16be") return kUtf16BeByteOrderMark;
-    return kUtf8ByteOrderMark;
-}
-
-std::optional<std::vector<std::string>> HeaderFields(std::string_view firstLine, RecipientListFormat format) {
-    try {
-        Records records = ParseRecords(firstLine, format);
-        if (records.rows.empty()) return std::nullopt;
-        return std::move(records.rows.front());
-    } catch (const RecipientListError&) {
-        return std::nullopt;
-    }
-}
-
-bool NamesAddressColumn(const std::optional<std::vector<std::string>>& fields) {
-    return fields && std::any_of(fields->begin(), fields->end(),
-                                 [](const std::string& field) { return IsAddressHeader(field); });
-}
-
-// The header split as CSV and at tabs: the split that finds an address column wins, CSV
-// first; without one, a line with a tab is tab-separated.
-RecipientListFormat TableFormatOf(std::string_view firstLine) {
-    if (NamesAddressColumn(HeaderFields(firstLine, RecipientListFormat::Csv)))
-        return RecipientListFormat::Csv;
-    if (Contains(firstLine, "\t")) return RecipientListFormat::TabSeparated;
-    return RecipientListFormat::Csv;
-}
-
-std::string LineEndOf(std::string_view bytes) {
-    size_t at = bytes.find_first_of("\r\n");
+std::string LineEndOf(std::string_view text) {
+    size_t at = text.find_first_of("\r\n");
     if (at == std::string_view::npos) return "\r\n";
-    if (bytes[at] == '\n') return "\n";
-    return at + 1 < bytes.size() && bytes[at + 1] == '\n' ? "\r\n" : "\r";
+    if (text[at] == '\n') return "\n";
+    return at + 1 < text.size() && text[at + 1] == '\n' ? "\r\n" : "\r";
 }
 
-bool QuotesEveryField(std::string_view firstLine) {
-    return firstLine.size() >= 2 && firstLine.front() == '"' && firstLine.back() == '"';
+bool IsBlank(std::string_view text) {
+    return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A value of several lines whose lines after the first look like rows: a quote that
+// opened the value may have been meant as part of the text.
+bool SwallowsRows(const ParsedRecord& record, char delimiter, size_t headerFields) {
+    for (const std::string& field : record.fields) {
+        std::vector<std::string> lines = SplitLines(field);
+        for (size_t line = 1; line < lines.size(); ++line) {
+            if (headerFields >= 2 && size_t(std::count(lines[line].begin(), lines[line].end(), delimiter)) + 1 >=
+                                         headerFields)
+                return true;
+            size_t cut = lines[line].find(delimiter);
+            if (LooksLikeAddress(std::string_view(lines[line]).substr(0, cut))) return true;
+        }
+    }
+    return false;
+}
+
+std::string FirstAddressOf(const std::string& cell) {
+    return cell.substr(0, cell.find(kJoinedAddresses));
+}
+
+// The one column whose filled cells are all addresses, if there is exactly one.
+void FindAddressColumnByContent(RecipientTable& table) {
+    std::vector<size_t> found;
+    for (size_t column = 0; column < table.header.size(); ++column) {
+        bool any = false, all = true;
+        for (size_t row = 0; row < table.rows.size() && all; ++row) {
+            const std::string& cell = table.Cell(row, column);
+            if (IsBlank(cell)) continue;
+            any = true;
+            all = LooksLikeAddress(FirstAddressOf(cell));
+        }
+        if (any && all) found.push_back(column);
+    }
+    if (found.size() == 1) {
+        table.addressColumn = found.front();
+        table.addressFound = AddressColumnFound::ByContent;
+        return;
+    }
+    if (found.empty())
+        throw RecipientListError(
+            "The recipient list has no address column: no column title names one (such as Email, E-mail "
+            "Address or E-Mail-Adresse) and no column holds only addresses. Give the address column one of "
+            "those titles in the header line.");
+    std::string titles;
+    for (size_t column : found) titles += (titles.empty() ? "\"" : ", \"") + table.header[column] + "\"";
+    throw RecipientListError("Several columns of the recipient list hold addresses (" + titles +
+                             ") and no column title says which one to send to. Give that column the title "
+                             "Email in the header line.");
 }
 
 // Refuses a text that the charset cannot store, naming its cell.
 void CheckStorable(const std::string& utf8, const Charset& charset, size_t row, const std::string& column) {
-    if (charset != Charset::Windows1252 || ToUtf8(FromUtf8(utf8, charset, false), charset) == utf8) return;
+    if (charset == Charset::Utf8 || charset.Name().starts_with("utf-")) return;
+    if (ToUtf8(FromUtf8(utf8, charset, false), charset) == utf8) return;
     throw RecipientListError((row == 0 ? std::string("The header") : "Row " + std::to_string(row)) +
                              ", column \"" + column + "\": \"" + utf8 + "\" has characters that " +
-                             charset.Name() + " cannot store. Save the list as UTF-8 instead.");
+                             charset.Name() +
+                             ", the character set of this list, cannot store. Change them before saving.");
 }
 
-void AppendField(std::string& out, const std::string& bytes, const TableLayout& layout) {
-    char delimiter = layout.format == RecipientListFormat::TabSeparated ? '\t' : ',';
-    bool needsQuotes = layout.quoteEveryField ||
-                       bytes.find_first_of(std::string{delimiter, '"', '\r', '\n'}) != std::string::npos;
-    if (!needsQuotes) {
-        out += bytes;
-        return;
+// How the fields of a record written anew are quoted: as in `styleText`, a record of the
+// same file.
+struct QuoteStyle {
+    bool filled = false;  // every field with text in quotes
+    bool empty = false;   // empty fields written as ""
+};
+
+QuoteStyle StyleOf(std::string_view styleText, const TableLayout& layout) {
+    QuoteStyle style{layout.quoteEveryField, false};
+    try {
+        RecordParser parser(styleText, layout.delimiter);
+        ParsedRecord record;
+        if (parser.Next(record)) style = {record.everyFilledFieldQuoted, record.everyEmptyFieldQuoted};
+    } catch (const RecipientListError&) {
     }
-    std::string quoted(csv_write2(nullptr, 0, bytes.data(), bytes.size(), CSV_QUOTE), '\0');
-    csv_write2(quoted.data(), quoted.size(), bytes.data(), bytes.size(), CSV_QUOTE);
-    out += quoted;
+    return style;
 }
 
-void AppendRecord(std::string& out, const std::vector<std::string>& fields, const RecipientTable& table,
-                  size_t row) {
+std::string FormatRecord(const std::vector<std::string>& fields, const RecipientTable& table, size_t row,
+                         QuoteStyle style) {
+    const TableLayout& layout = table.layout;
     // A record of one empty field would be an empty line, which readers skip.
-    if (fields.size() == 1 && fields.front().empty()) {
-        out += "\"\"";
-        return;
-    }
+    if (fields.size() == 1 && fields.front().empty()) return "\"\"";
+    std::string out;
     for (size_t column = 0; column < fields.size(); ++column) {
-        if (column > 0) out += table.layout.format == RecipientListFormat::TabSeparated ? '\t' : ',';
-        const std::string& name = column < table.header.size() ? table.header[column] : std::string();
-        CheckStorable(fields[column], table.layout.charset, row, name);
-        AppendField(out, fields[column], table.layout);
+        if (column > 0) out += layout.delimiter;
+        const std::string& value = fields[column];
+        CheckStorable(value, layout.charset, row, column < table.header.size() ? table.header[column] : "");
+        bool tabs = layout.format == RecipientListFormat::TabSeparated;
+        bool needsQuotes =
+            value.find_first_of(std::string{layout.delimiter, '\r', '\n'}) != std::string::npos ||
+            (tabs ? value.starts_with('"') : Contains(value, "\""));
+        if (!(needsQuotes || (value.empty() ? style.empty : style.filled))) {
+            out += value;
+            continue;
+        }
+        out += '"';
+        for (char c : value) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        out += '"';
     }
+    return out;
 }
 
 }  // namespace
@@ -203,60 +139,58 @@ const std::string& RecipientTable::Cell(size_t row, size_t column) const {
 }
 
 std::string RecipientTable::Address(size_t row) const {
-    const std::string& cell = Cell(row, addressColumn);
-    return cell.substr(0, cell.find(kJoinedAddresses));
-}
-
-bool IsAddressHeader(std::string_view header) {
-    static constexpr std::array<std::string_view, 7> kNames = {
-        "email", "e-mail", "mail", "to", "primary email", "e-mail 1 - value", "e-mail address"};
-    std::string_view name = TrimBlanks(header);
-    for (std::string_view known : kNames)
-        if (EqualsIgnoringCase(name, known)) return true;
-    return false;
+    return FirstAddressOf(Cell(row, addressColumn));
 }
 
 RecipientListFormat DetectRecipientListFormat(std::string_view bytes) {
     if (IsVCard(bytes)) return RecipientListFormat::VCard;
-    DecodedList list = Decode(bytes);
-    std::string_view firstLine = FirstLine(list.text);
-    RecipientListFormat format = TableFormatOf(firstLine);
-    auto fields = HeaderFields(firstLine, format);
-    if (!fields) return RecipientListFormat::AddressLines;
-    if (NamesAddressColumn(fields)) return format;
-    bool anyAddress = std::any_of(fields->begin(), fields->end(),
-                                  [](const std::string& field) { return Contains(field, "@"); });
-    return fields->size() > 1 && !anyAddress ? format : RecipientListFormat::AddressLines;
+    std::optional<TableShape> shape = SniffTable(DecodeRecipientList(bytes).text);
+    if (!shape) return RecipientListFormat::AddressLines;
+    return shape->delimiter == '\t' ? RecipientListFormat::TabSeparated : RecipientListFormat::Csv;
 }
 
-RecipientTable ReadRecipientTable(std::string_view bytes) {
+RecipientTable ReadRecipientTable(std::string_view bytes, std::string_view fileName) {
     if (IsVCard(bytes)) return ReadVCardTable(bytes);
     RecipientTable table;
     TableLayout& layout = table.layout;
-    DecodedList list = Decode(bytes);
+    DecodedList list = DecodeRecipientList(bytes, fileName);
     layout.byteOrderMark = list.byteOrderMark;
     layout.charset = list.charset;
     std::string_view text = list.text;
-    std::string_view firstLine = FirstLine(text);
-    layout.format = TableFormatOf(firstLine);
-    layout.lineEnd = LineEndOf(text);
-    layout.quoteEveryField = QuotesEveryField(firstLine);
-    layout.finalLineEnd = text.ends_with('\n') || text.ends_with('\r');
+    TableShape shape = SniffTable(text).value_or(TableShape{});
+    layout.delimiter = shape.delimiter;
+    layout.format = shape.delimiter == '\t' ? RecipientListFormat::TabSeparated : RecipientListFormat::Csv;
+    layout.lineEnd = LineEndOf(text.substr(shape.headerBegin));
+    layout.finalLineEnd = EndsWithLineEnd(text);
 
-    Records records = ParseRecords(text, layout.format);
-    if (records.rows.empty()) throw RecipientListError("The recipient list is empty: it has no header row.");
-    table.header = std::move(records.rows.front());
-    table.rows.assign(std::make_move_iterator(records.rows.begin() + 1),
-                      std::make_move_iterator(records.rows.end()));
+    RecordParser parser(text, shape.delimiter, shape.headerBegin, shape.headerLine);
+    ParsedRecord record;
+    if (!parser.Next(record)) throw RecipientListError("The recipient list is empty: it has no header row.");
+    table.preamble = text.substr(0, shape.headerBegin);
+    table.header = std::move(record.fields);
+    table.headerText = text.substr(record.rawBegin, record.end - record.rawBegin);
+    layout.quoteEveryField = record.everyFilledFieldQuoted;
+    size_t last = record.end;
+    while (parser.Next(record, table.header.size())) {
+        if (!record.linesInsideQuotes.empty() && SwallowsRows(record, layout.delimiter, table.header.size()))
+            table.doubts.push_back(
+                "Row " + std::to_string(table.rows.size() + 1) + " runs over lines " +
+                std::to_string(record.firstLine) + " to " + std::to_string(record.lastLine) +
+                " of the list: a value in quotes holds lines that look like rows of their own, so a quote "
+                "may be missing there. The people on those lines would get no letter.");
+        table.rowTexts.emplace_back(text.substr(record.rawBegin, record.end - record.rawBegin));
+        table.rows.push_back(std::move(record.fields));
+        last = record.end;
+    }
+    table.trailer = text.substr(last);
 
     for (size_t column = 0; column < table.header.size(); ++column)
         if (IsAddressHeader(table.header[column])) {
             table.addressColumn = column;
             return table;
         }
-    throw RecipientListError(
-        "The recipient list has no address column. Name it in the first line with one of: Email, E-mail, "
-        "Mail, To, Primary Email, E-mail 1 - Value, E-mail Address.");
+    FindAddressColumnByContent(table);
+    return table;
 }
 
 std::string WriteRecipientTable(const RecipientTable& table) {
@@ -264,15 +198,56 @@ std::string WriteRecipientTable(const RecipientTable& table) {
         throw RecipientListError(
             "A contact file (.vcf) is not saved from here: change the contacts in your address book and "
             "export them again.");
-    std::string out;
-    AppendRecord(out, table.header, table, 0);
+    const TableLayout& layout = table.layout;
+    std::string out = table.preamble;
+    bool open = false;     // the last record written has no line end yet
+    bool lastNew = false;  // and was written anew
+    auto add = [&](const std::string& record, bool anew) {
+        if (open) out += layout.lineEnd;
+        out += record;
+        open = anew || !EndsWithLineEnd(record);
+        lastNew = anew;
+    };
+    bool keptRows = table.rowTexts.size() == table.rows.size();
+    if (!table.headerText.empty())
+        add(table.headerText, false);
+    else
+        add(FormatRecord(table.header, table, 0,
+                         {layout.quoteEveryField, keptRows && !table.rowTexts.empty()
+                                                      ? StyleOf(table.rowTexts.front(), layout).empty
+                                                      : false}),
+            true);
+    const std::string* styleRow = nullptr;  // the last row written as it came
     for (size_t row = 0; row < table.rows.size(); ++row) {
-        out += table.layout.lineEnd;
-        AppendRecord(out, table.rows[row], table, row + 1);
+        if (keptRows && !table.rowTexts[row].empty()) {
+            styleRow = &table.rowTexts[row];
+            add(*styleRow, false);
+            continue;
+        }
+        // In the style of the row before, or of the next row kept, or of the header.
+        const std::string* neighbour = styleRow;
+        for (size_t next = row + 1; !neighbour && keptRows && next < table.rows.size(); ++next)
+            if (!table.rowTexts[next].empty()) neighbour = &table.rowTexts[next];
+        if (!neighbour && !table.headerText.empty()) neighbour = &table.headerText;
+        QuoteStyle style = neighbour ? StyleOf(*neighbour, layout) : QuoteStyle{layout.quoteEveryField, false};
+        add(FormatRecord(table.rows[row], table, row + 1, style), true);
     }
-    if (table.layout.finalLineEnd) out += table.layout.lineEnd;
-    std::string bytes = table.layout.byteOrderMark ? std::string(ByteOrderMarkOf(table.layout.charset)) : "";
-    return bytes + FromUtf8(out, table.layout.charset, false);
+    if (open && lastNew && layout.finalLineEnd) out += layout.lineEnd;
+    out += table.trailer;
+    std::string bytes;
+    if (layout.byteOrderMark)
+        bytes = layout.charset.Name() == "utf-16le"   ? "\xFF\xFE"
+                : layout.charset.Name() == "utf-16be" ? "\xFE\xFF"
+                                                      : "\xEF\xBB\xBF";
+    return bytes + FromUtf8(out, layout.charset, false);
+}
+
+std::string WithEmptyFieldsAdded(std::string_view rowText, size_t count, char delimiter) {
+    size_t end = rowText.find_last_not_of("\r\n");
+    end = end == std::string_view::npos ? 0 : end + 1;
+    std::string text(rowText);
+    text.insert(end, count, delimiter);
+    return text;
 }
 
 }  // namespace quillory

@@ -304,6 +304,11 @@ void CheckTable(const SendCheckRequest& request, SendCheckResult& result) {
             "wrong columns.";
         result.findings.push_back({std::move(sentence), std::move(wide)});
     }
+    for (const std::string& doubt : request.table->doubts) result.findings.push_back({doubt, {}});
+    if (request.table->addressFound == AddressColumnFound::ByContent)
+        result.findings.push_back({"No column title names the addresses: they are taken from the column \"" +
+                                       request.table->AddressColumnTitle() + "\", the one whose cells are addresses.",
+                                   {}});
     if (request.columns)
         for (std::string& finding : ColumnFindings(*request.columns)) result.findings.push_back({std::move(finding), {}});
 }

@@ -35,8 +35,10 @@ struct SendCheckRequest {
     const SubstitutionList& substitutions;
     const LetterSources& boxes;  // the entry boxes, letter body and picture slots
     Charset templateCharset;
-    // For a table: its rows are checked for more fields than the header has columns,
-    // and `columns` tells which columns fill no box. Null for a one-address-a-line list.
+    // For a table: its rows are checked for more fields than the header has columns, its
+    // reading doubts are told, and so is an address column found by its cells rather than
+    // its title; `columns` tells which columns fill no box. Null for a one-address-a-line
+    // list.
     const RecipientTable* table = nullptr;
     const ColumnMatch* columns = nullptr;
     // Which pictures the letters may send, as the send itself is told.

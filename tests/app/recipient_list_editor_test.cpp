@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -143,19 +144,19 @@ private slots:
 
     // Each list shows as a table and, unchanged, saves byte for byte as it came. Then a
     // cell is typed into and rows are added, moved and removed by buttons and keys; the
-    // list saved on closing keeps its format, charset, byte-order mark and line ends.
+    // list saved on closing keeps its format, charset, byte-order mark and line ends, and
+    // every row that was not edited keeps its bytes.
     void tableListsAreEditedAndSavedTheWayTheyCame_data() {
         QTest::addColumn<QString>("fixture");
-        QTest::addColumn<bool>("sameBytes");
-        for (const char* name : {"thunderbird.csv", "google.csv", "outlook.csv", "windows1252.csv",
-                                 "tab_separated.txt", "unicode_text.txt"})
-            QTest::newRow(name) << QString(name) << true;
-        // Fields quoted without need come back unquoted; the values and line breaks stay.
-        QTest::newRow("line_breaks.csv") << QString("line_breaks.csv") << false;
+        for (const char* name :
+             {"thunderbird.csv", "google.csv", "outlook.csv", "windows1252.csv", "tab_separated.txt",
+              "unicode_text.txt", "line_breaks.csv", "google_phone_only.csv", "outlook_german.csv",
+              "thunderbird_german.csv", "linkedin.csv", "european_semicolon.csv", "unknown_title.csv",
+              "windows1252_unassigned.csv", "tab_quotes.txt"})
+            QTest::newRow(name) << QString(name);
     }
     void tableListsAreEditedAndSavedTheWayTheyCame() {
         QFETCH(QString, fixture);
-        QFETCH(bool, sameBytes);
         ListEditor editor;
         editor.ShowList(fixture);
         QVERIFY(editor.form.ShowsTable());
@@ -172,7 +173,7 @@ private slots:
         editor.saveAs = editor.dir.filePath("db/unchanged");
         QTest::mouseClick(editor.form.BitBtn2, Qt::LeftButton);
         quillory::RecipientTable unchanged = quillory::ReadRecipientTable(Bytes(ReadAll(editor.saveAs)));
-        if (sameBytes) QCOMPARE(Bytes(ReadAll(editor.saveAs)), original);
+        QCOMPARE(Bytes(ReadAll(editor.saveAs)), original);
         QCOMPARE(RowLines(unchanged.rows), RowLines(table.rows));
         QVERIFY(editor.form.close());
         QVERIFY(editor.questions.isEmpty());
@@ -204,6 +205,10 @@ private slots:
         std::vector<std::vector<std::string>> rows = {added, table.rows[0]};
         rows.insert(rows.end(), table.rows.begin() + 2, table.rows.end());
         table.rows = rows;
+        // The added and the edited row are written anew, the others as they came.
+        std::vector<std::string> rowTexts = {"", ""};
+        rowTexts.insert(rowTexts.end(), table.rowTexts.begin() + 2, table.rowTexts.end());
+        table.rowTexts = rowTexts;
 
         editor.saveAs = editor.dir.filePath("db/edited");
         QVERIFY(editor.form.close());
@@ -234,7 +239,8 @@ private slots:
         QTRY_COMPARE(editor.questions.size(), 1);
         QVERIFY2(editor.questions[0].contains(
                      QString::fromUtf8("Row 2, column \"Recipient\u2019s name\": \"\u0141ukasz\" "
-                                       "has characters that windows-1252 cannot store.")),
+                                       "has characters that windows-1252, the character set of this list, "
+                                       "cannot store.")),
                  qPrintable(editor.questions[0]));
         QCOMPARE(ReadAll(editor.chosenList), Fixture("windows1252.csv"));
 
@@ -244,6 +250,46 @@ private slots:
         QCOMPARE(editor.questions.size(), 3);
         QCOMPARE(ReadAll(editor.chosenList), Fixture("windows1252.csv"));
         QCOMPARE(editor.Grid()->item(1, 1)->text(), QString::fromUtf8("\u0141ukasz"));
+    }
+
+    // A header whose address column has a title no export uses is put right in the editor:
+    // Alt+T goes to the current column's title, Ctrl+Shift+Insert adds a column. Rows
+    // nobody edited keep their bytes and get the added column's empty field.
+    void columnTitlesAreRenamedAndColumnsAdded() {
+        ListEditor editor;
+        editor.ShowList("unknown_title.csv");
+        QTableWidget* grid = editor.Grid();
+        RecipientTableEditor* table = editor.form.TableEditor;
+        QCOMPARE(grid->currentColumn(), 1);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), table->ColumnTitleEdit);
+        QCOMPARE(table->ColumnTitleEdit->accessibleName(), QString("Column title"));
+        QCOMPARE(table->ColumnTitleEdit->text(), QString("Courriel pro"));
+        QTest::keyClick(table->ColumnTitleEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(table->ColumnTitleEdit, "Email");
+        QTest::keyClick(table->ColumnTitleEdit, Qt::Key_Return);
+        QCOMPARE(grid->horizontalHeaderItem(1)->text(), QString("Email"));
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QVERIFY(editor.questions.isEmpty());  // Enter did not reach the Save button
+
+        QTest::keyClick(grid, Qt::Key_Insert, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(grid->columnCount(), 4);
+        QCOMPARE(QApplication::focusWidget(), table->ColumnTitleEdit);
+        TypeText(table->ColumnTitleEdit, "Anrede");  // replaces the proposed title
+        QTest::keyClick(table->ColumnTitleEdit, Qt::Key_Return);
+        QCOMPARE(grid->horizontalHeaderItem(3)->text(), QString("Anrede"));
+        TypeIntoCell(grid, 1, 3, "Monsieur");
+
+        editor.saveAs = editor.dir.filePath("db/fixed.csv");
+        QVERIFY(editor.form.close());
+        QCOMPARE(Bytes(ReadAll(editor.saveAs)),
+                 std::string("Nom,Email,Ville,Anrede\r\n"
+                             "Claire Martin,claire.martin@example.fr,Nantes,\r\n"
+                             "Luc Bernard,,Rennes,Monsieur\r\n"
+                             "Chlo\u00E9 Petit,Chlo\u00E9 Petit <chloe@example.fr>,Brest,\r\n"));
+        quillory::RecipientTable fixed = quillory::ReadRecipientTable(Bytes(ReadAll(editor.saveAs)));
+        QCOMPARE(fixed.addressFound, quillory::AddressColumnFound::ByTitle);
+        QCOMPARE(fixed.AddressColumnTitle(), std::string("Email"));
     }
 
     void aTableThatCannotBeReadIsToldAndTheEditorKeepsItsText() {
@@ -313,9 +359,10 @@ private slots:
         QString help = QString::fromUtf8(ReadAll(QUILLORY_SOURCE_DATA "/help/hlp4.htm"));
         RecipientTableEditor* table = editor.form.TableEditor;
         for (QPushButton* button :
-             {table->AddRowBtn, table->RemoveRowBtn, table->MoveUpBtn, table->MoveDownBtn})
+             {table->AddRowBtn, table->RemoveRowBtn, table->MoveUpBtn, table->MoveDownBtn, table->AddColumnBtn})
             QVERIFY2(help.contains("<td class=\"k\">" + button->accessibleName() + "</td>"),
                      qPrintable(button->accessibleName()));
+        QVERIFY(help.contains("<td class=\"k\">" + table->ColumnTitleEdit->accessibleName() + "</td>"));
         for (QPushButton* button : {editor.form.BitBtn1, editor.form.BitBtn2, editor.form.BitBtn3})
             QVERIFY2(help.contains("<span class=\"ui\">" + button->text().remove('&') + "</span>"),
                      qPrintable(button->text()));

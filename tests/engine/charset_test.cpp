@@ -33,6 +33,8 @@ TEST(Charset, ConvertsWindows1252BothWays) {
     EXPECT_EQ(Utf8ToWindows1252("se\xC3\xB1or \xE2\x82\xAC", true), "se\xF1or \x80");
     EXPECT_EQ(Utf8ToWindows1252("\xE4\xB8\xAD x", true), "&#20013; x");
     EXPECT_EQ(Utf8ToWindows1252("\xE4\xB8\xAD x", false), "? x");
+    // The five bytes Windows-1252 leaves unassigned come back as they were.
+    EXPECT_EQ(Utf8ToWindows1252(Windows1252ToUtf8("\x81\x8D\x8F\x90\x9D \x80"), false), "\x81\x8D\x8F\x90\x9D \x80");
     EXPECT_EQ(FromUtf8("\xC3\xA9", Charset::Utf8, true), "\xC3\xA9");
 }
 

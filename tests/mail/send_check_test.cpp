@@ -104,6 +104,25 @@ TEST(SendCheck, AGoodListHasNoFindings) {
     EXPECT_EQ(letter.Check(TableRecipients(table, columns), &table, &columns), std::vector<std::string>{});
 }
 
+// How a table was read is told before anything is sent: rows a quote may have swallowed,
+// and an address column found by its cells because no title names it.
+TEST(SendCheck, TellsWhereTheReadingOfATableIsInDoubt) {
+    Letter letter;
+    letter.boxes.entries.SetText(1104, "Norway");
+    RecipientTable table = ReadRecipientTable(
+        "Name\tCourriel pro\tTown\nAnn\tann@example.org\t\"Oslo\nBen\tben@example.org\tBergen\"\n");
+    std::vector<EntryCaption> captions;
+    ColumnMatch columns = MatchColumns(table, captions, letter.substitutions, Charset::Utf8);
+    EXPECT_EQ(letter.Check(TableRecipients(table, columns), &table, &columns),
+              (std::vector<std::string>{
+                  "Row 1 runs over lines 2 to 3 of the list: a value in quotes holds lines that look like rows "
+                  "of their own, so a quote may be missing there. The people on those lines would get no "
+                  "letter.",
+                  "No column title names the addresses: they are taken from the column \"Courriel pro\", the "
+                  "one whose cells are addresses.",
+              }));
+}
+
 TEST(SendCheck, OneAddressALineListsAndLongListsOfFindings) {
     Letter letter;
     letter.boxes.entries.SetText(1104, "Norway");
