@@ -144,7 +144,12 @@ std::string RecipientTable::Address(size_t row) const {
 
 RecipientListFormat DetectRecipientListFormat(std::string_view bytes) {
     if (IsVCard(bytes)) return RecipientListFormat::VCard;
-    std::optional<TableShape> shape = SniffTable(DecodeRecipientList(bytes).text);
+    std::optional<TableShape> shape;
+    try {
+        shape = SniffTable(DecodeRecipientList(bytes).text);
+    } catch (const RecipientListError&) {
+        // Not text: reading it as a list of addresses says why in a sentence.
+    }
     if (!shape) return RecipientListFormat::AddressLines;
     return shape->delimiter == '\t' ? RecipientListFormat::TabSeparated : RecipientListFormat::Csv;
 }

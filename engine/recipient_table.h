@@ -75,8 +75,8 @@ bool IsAddressHeader(std::string_view header);
 // VCard for a contact file (IsVCard). A table when one of the first lines, split at
 // commas, semicolons or tabs as the rows below agree, names an address column; also when
 // the first line has several fields of which none is an address (a table whose address
-// column has an unknown title). Anything else is a one-address-a-line list. Throws
-// RecipientListError for bytes that are not text (see DecodeRecipientList).
+// column has an unknown title). Anything else is a one-address-a-line list, also bytes
+// that are not text, which DecodeRecipientList then refuses.
 RecipientListFormat DetectRecipientListFormat(std::string_view bytes);
 
 // Reads a table, or a contact file as ReadVCardTable does; throws RecipientListError
