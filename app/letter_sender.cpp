@@ -6,6 +6,7 @@
 #include "app/letter_session.h"
 #include "app/list_recipients.h"
 #include "app/list_send_check.h"
+#include "app/list_send_check_window.h"
 #include "app/list_send_report.h"
 #include "app/list_send_report_window.h"
 #include "app/preferences_page.h"
@@ -132,7 +133,7 @@ std::optional<quillory::mail::ListSendSettings> LetterSender::ListSettings() {
 }
 
 void LetterSender::Send(const SendOrder& order) {
-    if (job_) return;  // one send at a time
+    if (Busy()) return;  // one send at a time
     if (!order.recipientList) {
         if (HasControlCharacter(order.to)) {
             MessageBoxes::ShowError(window_, ControlCharacterInRecipient(order.to));
@@ -160,23 +161,70 @@ void LetterSender::Send(const SendOrder& order) {
     }
     std::optional<quillory::mail::ListSendSettings> settings = ListSettings();
     if (!settings) return;
-    ListToSend list;
+    quillory::RecipientListContents contents;
     try {
-        quillory::RecipientListContents contents = ReadListRecipients(path, session_, captions_());
-        if (!ConfirmListSend(window_, FindListProblems(session_, values_(), contents, captions_()))) return;
-        list = ListToSendFrom(std::move(contents), path);
+        contents = ReadListRecipients(path, session_, captions_());
     } catch (const std::exception& error) {
         MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
         return;
     }
-    ListSendStart start = ChooseListSendStart(window_, *list.recipients, path);
-    if (!start.go) return;
-    Start(order, std::move(list), path, start.start, *settings);
+    // The check runs beside the window; the send goes on from CheckEnded.
+    check_ = new ListSendCheck(session_, values_(), std::move(contents), captions_(), this);
+    checkedOrder_ = order;
+    checkedSettings_ = *settings;
+    connect(check_, &ListSendCheck::finished, this, &LetterSender::CheckEnded);
+    emit started();
+    progress_.ShowProgressText("Checking the list....", QString());
+    progress_.SetProgress(0, 0);
+    progressTimer_.start();
+    check_->Start();
+}
+
+void LetterSender::CheckEnded() {
+    progressTimer_.stop();
+    progress_.hide();
+    const quillory::mail::SendCheckResult& result = check_->Result();
+    if (result.cancelled) {
+        EndCheck();
+        return;
+    }
+    answerAwaited_ = true;
+    AskToSendToList(window_, result, [this](bool send) {
+        answerAwaited_ = false;
+        if (!send || !check_) {
+            EndCheck();
+            return;
+        }
+        const QString path = *checkedOrder_.recipientList;
+        ListToSend list;
+        try {
+            list = ListToSendFrom(check_->TakeContents(), path);
+        } catch (const std::exception& error) {
+            EndCheck();
+            MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
+            return;
+        }
+        check_->deleteLater();
+        check_ = nullptr;
+        ListSendStart start = ChooseListSendStart(window_, *list.recipients, path);
+        if (!start.go) {
+            emit finished();
+            return;
+        }
+        Start(checkedOrder_, std::move(list), path, start.start, checkedSettings_);
+    });
+}
+
+// The check ended without a send: the Send button comes back.
+void LetterSender::EndCheck() {
+    if (check_) check_->deleteLater();
+    check_ = nullptr;
+    emit finished();
 }
 
 void LetterSender::SendRecipientLetterTo(const SendOrder& order, const quillory::Recipient& recipient,
                                          const QString& address) {
-    if (job_) return;
+    if (Busy()) return;
     ListToSend one;
     one.table = true;  // the recipient's own subject too
     one.recipients = std::make_unique<quillory::mail::RecipientVectorSource>(
@@ -267,6 +315,10 @@ bool LetterSender::CheckLetter(RecipientMessages& messages, const quillory::Reci
 }
 
 void LetterSender::ShowProgress() {
+    if (check_) {
+        progress_.ShowState("Checking the list....", QString("%1%").arg(check_->Percent()), check_->Percent(), -1);
+        return;
+    }
     if (!job_ || showingBox_) return;  // the dialog stays hidden while a failure is told
     const SendProgress now = job_->Progress();
     int bar1 = !now.connected   ? 30
@@ -334,6 +386,12 @@ void LetterSender::ShowFailure(const AddressResult& result) {
 }
 
 void LetterSender::Cancel(bool quietly) {
+    if (check_) {
+        check_->Cancel();
+        if (answerAwaited_)
+            if (auto* window = window_->findChild<ListSendCheckWindow*>()) window->reject();
+        return;
+    }
     if (!job_) return;
     quiet_ = quiet_ || quietly;
     job_->Cancel();

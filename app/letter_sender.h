@@ -20,6 +20,7 @@
 #include "mail/list_sender.h"
 
 class LetterSession;
+class ListSendCheck;
 class ListSendReport;
 class PreferencesPage;
 class QWidget;
@@ -51,7 +52,7 @@ public:
     // Why a From: text cannot be sent from; empty when it can.
     static QString FromAddressProblem(const QString& from);
 
-    bool Busy() const { return job_ != nullptr; }
+    bool Busy() const { return job_ != nullptr || check_ != nullptr; }
     // Starts sending and returns; `finished` follows. Refused while a send runs.
     void Send(const SendOrder& order);
     // The recipients of a list file as a send reads them, with the captions of the
@@ -76,6 +77,8 @@ private:
     bool Start(const SendOrder& order, ListToSend list, const QString& listFile,
                quillory::mail::ListStart start, const quillory::mail::ListSendSettings& settings);
     bool CheckLetter(RecipientMessages& messages, const quillory::Recipient& first);
+    void CheckEnded();
+    void EndCheck();
     void ShowProgress();
     void Report(const AddressResult& result);
     void Tell(std::function<void()> box);
@@ -89,6 +92,11 @@ private:
     std::function<LetterValues()> values_;
     std::function<std::vector<quillory::EntryCaption>()> captions_;
     SendJob* job_ = nullptr;
+    // The check before a list send, from Send until the send starts or is given up.
+    ListSendCheck* check_ = nullptr;
+    bool answerAwaited_ = false;
+    SendOrder checkedOrder_;
+    quillory::mail::ListSendSettings checkedSettings_;
     bool quiet_ = false;
     bool list_ = false;
     bool table_ = false;

@@ -1,23 +1,53 @@
-// Before a letter goes to a recipient list, one dialog names everything that would go
-// wrong (blank, malformed, joined or repeated addresses, fields left empty for some
-// recipients, pictures that would not travel, columns that fill nothing), and the person
-// chooses to send anyway or to put it right first.
+// Before a letter goes to a recipient list, everything that would go wrong is found
+// (blank, malformed, joined or repeated addresses, fields left empty for some
+// recipients, pictures that would not travel, columns that fill nothing) on a thread of
+// its own, so the window stays responsive and Cancel stops it; then one window names
+// the findings and the person chooses to send anyway or to put it right first.
 #pragma once
 
-#include <string>
+#include <QObject>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/letter_session.h"
 #include "engine/recipient_fields.h"
 #include "mail/send_check.h"
 
+class QThread;
 class QWidget;
 
-// The findings for sending the letter made of `values` to `contents`, naming the entry
-// boxes by `captions`.
-quillory::mail::SendCheckResult FindListProblems(const LetterSession& session, const LetterValues& values,
-                                                 const quillory::RecipientListContents& contents,
-                                                 const std::vector<quillory::EntryCaption>& captions);
+// One check of one list: what it reads is copied when it starts, so the window and its
+// session go on meanwhile.
+class ListSendCheck : public QObject {
+    Q_OBJECT
+public:
+    ListSendCheck(const LetterSession& session, const LetterValues& values,
+                  quillory::RecipientListContents contents, std::vector<quillory::EntryCaption> captions,
+                  QObject* parent);
+    ~ListSendCheck() override;
 
-// True when there is nothing to tell, or when the person chose "Send anyway".
-bool ConfirmListSend(QWidget* window, const quillory::mail::SendCheckResult& check);
+    void Start();
+    // Asks the check to stop; `finished` follows with a cancelled result.
+    void Cancel();
+    // How far the check is, 0 to 100.
+    int Percent() const;
+    // Valid after `finished`.
+    const quillory::mail::SendCheckResult& Result() const;
+    // The list as read, handed on to the send after `finished`.
+    quillory::RecipientListContents TakeContents();
+
+signals:
+    void finished();
+
+private:
+    struct Run;
+    std::unique_ptr<Run> run_;
+    QThread* thread_ = nullptr;
+};
+
+// Shows the findings (when there are any) in the window of the check and calls `answer`
+// with true when the person chose "Send anyway" (or there was nothing to tell), false
+// for Cancel. The window is modal to `window` but does not block the caller.
+void AskToSendToList(QWidget* window, const quillory::mail::SendCheckResult& check,
+                     std::function<void(bool send)> answer);

@@ -159,7 +159,15 @@ void CheckAddresses(const SendCheckRequest& request, Steps& steps, SendCheckResu
 std::string CaptionOf(const SendCheckRequest& request, int tag) {
     if (!request.captions) return {};
     for (const EntryCaption& caption : *request.captions)
-        if (caption.tag == tag && !IsBlank(caption.caption)) return caption.caption;
+        if (caption.tag == tag && !IsBlank(caption.caption)) {
+            std::string shown;  // without the marks of keyboard shortcuts: "&Name" is "Name", "&&" is "&"
+            const std::string& text = caption.caption;
+            for (size_t i = 0; i < text.size(); ++i) {
+                if (text[i] != '&') shown += text[i];
+                else if (i + 1 < text.size() && text[i + 1] == '&') shown += text[++i];
+            }
+            return shown;
+        }
     return {};
 }
 

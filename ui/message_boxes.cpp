@@ -71,6 +71,14 @@ bool AskCloseOrCancel(QWidget* parent, const QString& caption, const QString& te
            QMessageBox::Close;
 }
 
+std::optional<QMessageBox::StandardButton> AnswerGivenInAdvance(const QString& caption, const QString& text,
+                                                                const QString& detail) {
+    if (!CurrentResponder()) return std::nullopt;
+    QMessageBox::StandardButton answer = CurrentResponder()(caption, text, detail);
+    if (answer == QMessageBox::NoButton) return std::nullopt;
+    return answer;
+}
+
 void SetDetailResponder(DetailResponder responder) {
     CurrentResponder() = std::move(responder);
 }

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -27,6 +28,12 @@ QMessageBox::StandardButton AskChoice(QWidget* parent, const QString& caption, c
                                       const QList<QPair<QMessageBox::StandardButton, QString>>& answers);
 // True for Close.
 bool AskCloseOrCancel(QWidget* parent, const QString& caption, const QString& text);
+
+// For a window of its own that asks a question, as a box does: the answer a responder
+// gives in advance, or nothing when no responder is set or it answers NoButton (a test
+// that works the window itself).
+std::optional<QMessageBox::StandardButton> AnswerGivenInAdvance(const QString& caption, const QString& text,
+                                                                const QString& detail);
 
 // When set, boxes are not shown: the responder gets caption and text and returns the
 // button pressed.

@@ -35,7 +35,7 @@ def send_to_a_list(folder):
         steps = EventLog("object:text-changed:insert")
         program.press_and_go_on(program.find("push button", "Send"))
         # The blank line is named before anything goes; the person sends anyway.
-        check_box = program.find("alert", "Check before sending")
+        check_box = program.find("dialog", "Check before sending")
         findings = pyatspi.findDescendant(check_box, lambda n: n.getRoleName() == "label").name
         check("1 recipient has no address: line 3." in findings, findings)
         program.press_and_go_on(program.find("push button", "Send anyway", within=check_box))

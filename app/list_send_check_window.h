@@ -1,0 +1,38 @@
+// The window of the check before a list send: how many letters would go out, a short
+// summary of each kind of problem (its first few places and how many more), and the full
+// list of every place in a scrolling view that can be saved as a text file. Cancel is
+// the default button: Enter never sends.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "mail/send_check.h"
+
+class QLabel;
+class QListView;
+class QPushButton;
+
+class ListSendCheckWindow : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr const char* kCaption = "Check before sending";
+
+    ListSendCheckWindow(QWidget* parent, quillory::mail::SendCheckResult check);
+
+    // What the window tells first: the findings' summaries and the letters that would go.
+    static QString SummaryText(const quillory::mail::SendCheckResult& check);
+    // Every line of the full list, as saved.
+    static QString FullListText(const quillory::mail::SendCheckResult& check);
+
+    QLabel* Summary;
+    QListView* FullList;
+    QPushButton* SaveButton;
+    QPushButton* SendButton;
+    QPushButton* CancelButton;
+
+private:
+    void SaveFullList();
+
+    quillory::mail::SendCheckResult check_;
+};

@@ -1,0 +1,205 @@
+// The check before a list send as a person meets it: Send pressed on the Email page with
+// a hostile list chosen, the check working beside the window with its progress and
+// Cancel, and its window answered with the keyboard; against the loopback SMTP server.
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <sys/stat.h>
+
+#include "app/email_page.h"
+#include "app/list_send_check_window.h"
+#include "program_fixture.h"
+#include "smtp_server.h"
+#include "ui/file_chooser.h"
+#include "ui/file_dialogs.h"
+
+namespace {
+
+void FillEmailPage(TForm1& form, const QString& port) {
+    Email(form)->ServerEd->setText("127.0.0.1");
+    Email(form)->PortEd->setText(port);
+    Email(form)->FromEd->setText("kate@example.org");
+}
+
+QString WriteFile(ProgramFixture& program, const QString& name, const QByteArray& bytes) {
+    QString path = program.dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qWarning("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void UseList(TForm1& form, const QString& path) {
+    Email(form)->UseRecipientList->click();
+    Email(form)->RecipListEd->ShowPath(path);
+}
+
+// The check's window once it is shown, or null when it was not within the wait limit.
+ListSendCheckWindow* WaitForCheckWindow() {
+    QDeadlineTimer deadline(kWaitMs);
+    while (!deadline.hasExpired()) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<ListSendCheckWindow*>(top); window && window->isVisible())
+                return window;
+        QTest::qWait(20);
+    }
+    return nullptr;
+}
+
+bool WaitUntilSendable(TForm1& form) {
+    QDeadlineTimer deadline(kWaitMs);
+    while (!Email(form)->SendMailBtn->isEnabled() && !deadline.hasExpired()) QTest::qWait(20);
+    return Email(form)->SendMailBtn->isEnabled();
+}
+
+QString AccessibleName(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+}
+
+}  // namespace
+
+class ListSendCheckTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Cells with several addresses, pictures that name a pipe and a device, a NUL in an
+    // address: the check names each at once, whole; Enter cancels even with "Send anyway"
+    // focused; Alt+A sends, each letter to the first address of its cell only.
+    void aHostileListIsNamedAndEnterNeverSends() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        QVERIFY(::mkfifo(program.Template("pipe.jpg").toLocal8Bit().constData(), 0600) == 0);
+        FillEmailPage(form, server.Port());
+        const QString list = WriteFile(program, "db/hostile.csv",
+                                       QByteArray("Email,Recipient's name\r\n"
+                                                  "\"b1@example.org, x1@example.net\",Bo\r\n"
+                                                  "\"Evil <b4@example.org>, x4@example.net\",Eve\r\n"
+                                                  "ann@example.org,\"Ann <img src=\"\"pipe.jpg\"\"><img src=\"\"/dev/zero\"\">\"\r\n"
+                                                  "c") +
+                                           QByteArray(1, '\0') + "t@example.org,Cat\r\n");
+        UseList(form, list);
+        program.checkAnswer = QMessageBox::NoButton;  // the check's own window, worked with keys
+        Email(form)->SendMailBtn->click();
+        ListSendCheckWindow* check = WaitForCheckWindow();
+        QVERIFY(check);
+        const QString summary = check->Summary->text();
+        for (const QString& expected :
+             {QString("2 address cells hold several addresses; only the first address of each gets the letter: "
+                      "\"b1@example.org, x1@example.net\" (row 1) and \"Evil <b4@example.org>, x4@example.net\" "
+                      "(row 2)."),
+              "The picture " + program.Template("pipe.jpg") +
+                  " (named by row 3) is not a file but a device or a pipe: that letter would go without it.",
+              QString("The picture /dev/zero (named by row 3) lies outside the template's folder"),
+              QString("1 address is not an e-mail address: \"c\u2400t@example.org\" (row 4)."),
+              QString("The entry box \"Street and number\" is empty in every letter"), QString("3 letters will go out.")})
+            QVERIFY2(summary.contains(expected), qPrintable(summary));
+        // What a screen reader gets goes on past the NUL to the end.
+        QVERIFY(AccessibleName(check->Summary).endsWith("3 letters will go out."));
+        QVERIFY(check->CancelButton->isDefault());
+        check->SendButton->setFocus();
+        QTest::keyClick(check->SendButton, Qt::Key_Return);
+        QTRY_VERIFY_LONG(!check->isVisible() || !WaitForCheckWindow());
+        QVERIFY(WaitUntilSendable(form));
+        QCOMPARE(server.Received().size(), 0);
+        QVERIFY(!QFile::exists(list + ".journal"));
+
+        Email(form)->SendMailBtn->click();
+        check = WaitForCheckWindow();
+        QVERIFY(check);
+        QTest::keyClick(check, Qt::Key_A, Qt::AltModifier);
+        QVERIFY(WaitUntilSendable(form));
+        QTRY_COMPARE_LONG(server.Received().size(), 3);
+        QStringList envelopes;
+        for (int i = 0; i < 3; ++i) envelopes << server.Envelope(i)["rcpt_tos"].toString();
+        QCOMPARE(envelopes, (QStringList{"b1@example.org", "b4@example.org", "ann@example.org"}));
+        QCOMPARE(program.checks.size(), size_t(2));
+    }
+
+    // 40,000 rows that name 20,000 addresses twice: the window tells the count and the
+    // first few, the full list scrolls through every one of them and is saved whole.
+    void manyFindingsAreSummarisedAndTheFullListIsSaved() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, "9");
+        Box(form, 1104)->setText("the flowers");
+        QByteArray rows = "Email,Recipient's name,Street,Town and postcode,Salutation\r\n";
+        for (int time = 0; time < 2; ++time)
+            for (int i = 0; i < 20000; ++i) rows += "reader" + QByteArray::number(i) + "@example.org,R,S,T,U\r\n";
+        UseList(form, WriteFile(program, "db/twice.csv", rows));
+        program.checkAnswer = QMessageBox::NoButton;
+        Email(form)->SendMailBtn->click();
+        ListSendCheckWindow* check = WaitForCheckWindow();
+        QVERIFY(check);
+        const QString summary = check->Summary->text();
+        QVERIFY2(summary.contains("20,000 addresses are listed more than once") &&
+                     summary.contains(" and 19,995 more.") && summary.contains("40,000 letters will go out.") &&
+                     summary.size() < 3000,
+                 qPrintable(summary.left(3000)));
+        QAbstractItemModel* full = check->FullList->model();
+        QVERIFY2(full->rowCount() == 20001, qPrintable(summary));
+        check->FullList->setFocus();
+        QTest::keyClick(check->FullList, Qt::Key_End);
+        QCOMPARE(check->FullList->currentIndex().data().toString(),
+                 QString("    reader19999@example.org is listed 2 times (row 20000 and row 40000)"));
+
+        const QString saved = program.dir.filePath("findings.txt");
+        bool asked = false;
+        FileDialogs::SetResponder([&](const QString&, const QString&) {
+            asked = true;
+            return saved;
+        });
+        check->SaveButton->setFocus();
+        QTest::keyClick(check->SaveButton, Qt::Key_Space);
+        QVERIFY(asked);
+        FileDialogs::SetResponder({});
+        QFile file(saved);
+        QVERIFY2(file.open(QIODevice::ReadOnly), program.messages.empty() ? "" : qPrintable(program.messages[0].text));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.contains("40,000 letters will go out."));
+        QVERIFY(text.contains("    reader19999@example.org is listed 2 times (row 20000 and row 40000)\n"));
+        QTest::keyClick(check, Qt::Key_Escape);
+        QVERIFY(WaitUntilSendable(form));
+    }
+
+    // A long list: the check works beside the window, whose Cancel stops it; nothing is
+    // asked and nothing sent.
+    void cancelStopsTheCheckOfALongList() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, "9");
+        QByteArray rows = "Email,Recipient's name\r\n";
+        for (int i = 0; i < 400000; ++i) rows += "reader" + QByteArray::number(i) + "@example.org,R\r\n";
+        UseList(form, WriteFile(program, "db/long.csv", rows));
+        program.checkAnswer = QMessageBox::NoButton;
+        Email(form)->SendMailBtn->click();
+        QTRY_VERIFY_LONG(program.progress->isVisible() && program.progress->Edit1->text() == "Checking the list....");
+        QTest::mouseClick(program.progress->Button1, Qt::LeftButton);
+        QVERIFY(WaitUntilSendable(form));
+        QVERIFY(!WaitForCheckWindowQuickly());
+        QVERIFY(program.checks.empty());
+    }
+
+private:
+    static bool WaitForCheckWindowQuickly() {
+        QTest::qWait(200);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<ListSendCheckWindow*>(top) && top->isVisible()) return true;
+        return false;
+    }
+};
+
+int main(int argc, char** argv) {
+    BrowserPane::RegisterScheme();
+    QApplication app(argc, argv);
+    ListSendCheckTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "list_send_check_test.moc"
