@@ -50,6 +50,10 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     RecipEdBtn = new QPushButton("E&dit", send);
     RecipEdBtn->setObjectName("RecipEdBtn");
     RecipEdBtn->setAccessibleName("Edit recipient list");
+    MatchFieldsBtn = new QPushButton("Match &fields...", send);
+    MatchFieldsBtn->setObjectName("MatchFieldsBtn");
+    MatchFieldsBtn->setAccessibleName("Match fields");
+    MatchFieldsBtn->setToolTip("Choose which column of the list fills which entry box (Alt+F)");
     SendMailBtn = new QPushButton("&Send", this);
     SendMailBtn->setObjectName("SendMailBtn");
     SendMailBtn->setAccessibleName("Send");
@@ -65,6 +69,7 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     sendLayout->addWidget(listLabel, 2, 0, 1, 2);
     sendLayout->addWidget(RecipListEd, 3, 0);
     sendLayout->addWidget(RecipEdBtn, 3, 1);
+    sendLayout->addWidget(MatchFieldsBtn, 4, 1);
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(grid, 3);
@@ -99,7 +104,16 @@ void EmailPage::Attach(LetterSender& sender, const QString& listFolder) {
         QString chosen = FileDialogs::ChooseFileToOpen(this, "Choose a recipient list", listFolder_,
                                                        "Recipient Lists (*.txt *.csv *.tsv *.vcf);;Text Files (*.txt);;CSV Files (*.csv);;"
                                                        "Tab-separated Files (*.tsv);;Contact files (*.vcf);;All Files (*)");
-        if (!chosen.isEmpty()) RecipListEd->ShowPath(chosen);
+        if (chosen.isEmpty()) return;
+        RecipListEd->ShowPath(chosen);
+        announcedList_ = chosen;
+        emit listChosen();
+    });
+    connect(RecipListEd->Edit(), &QLineEdit::editingFinished, this, [this] {
+        const QString path = RecipListEd->FileName();
+        if (path == announcedList_ || RadioGroup1->checkedId() != 1) return;
+        announcedList_ = path;
+        emit listChosen();
     });
     RadioGroup1Click(0);
 }
@@ -107,6 +121,7 @@ void EmailPage::Attach(LetterSender& sender, const QString& listFolder) {
 void EmailPage::RadioGroup1Click(int item) {
     ToEd->setEnabled(item == 0);
     RecipListEd->setEnabled(item != 0);
+    MatchFieldsBtn->setEnabled(item != 0);
 }
 
 std::optional<SendOrder> EmailPage::Order() {

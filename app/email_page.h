@@ -30,12 +30,18 @@ public:
     QButtonGroup* RadioGroup1;
     FileChooser* RecipListEd;
     QPushButton* RecipEdBtn;
+    // Opens "Match fields" for the list chosen: which column fills which entry box.
+    QPushButton* MatchFieldsBtn;
     QPushButton* SendMailBtn;
     // Sends the letter the first recipient of the list would get (or the letter of the
     // boxes, without a list) to the From: address.
     QPushButton* SendTestBtn;
     // Keeps the Password box's text in the desktop's secret store.
     MailPasswordStore* PasswordStore;
+
+signals:
+    // The person chose a list: in the file dialog, or by typing its path and leaving the box.
+    void listChosen();
 
 private:
     void SendMailBtnClick();
@@ -49,4 +55,5 @@ private:
     std::vector<EntryBox> boxes_;
     LetterSender* sender_ = nullptr;
     QString listFolder_;
+    QString announcedList_;  // the list last announced as chosen
 };

@@ -30,7 +30,7 @@ QPageLayout A4Layout() {
 
 LetterPrinting::LetterPrinting(QWidget* window, BrowserPane& pane, LetterSession& session,
                                std::function<LetterValues()> values,
-                               std::function<EntryTexts()> shownRecipient)
+                               std::function<RecipientTexts()> shownRecipient)
     : QObject(window),
       window_(window),
       pane_(pane),
@@ -135,7 +135,7 @@ bool LetterPrinting::AllLetters(const std::vector<quillory::Recipient>& recipien
         if (progress.wasCanceled()) return false;
         const quillory::Recipient& recipient = recipients[static_cast<size_t>(i)];
         std::string letter =
-            session_.Assemble(values, false, LetterReader::Pane, RecipientEntryTexts(recipient));
+            session_.Assemble(values, false, LetterReader::Pane, RecipientTextsOf(recipient));
         std::optional<QByteArray> pdf = ShowInPane(letter) ? PaneAsPdf() : std::nullopt;
         if (progress.wasCanceled()) return false;
         if (!pdf)

@@ -24,10 +24,10 @@ struct Recipient;
 class LetterPrinting : public QObject {
     Q_OBJECT
 public:
-    // `values` gives the boxes' values, `shownRecipient` the entry texts of the recipient
+    // `values` gives the boxes' values, `shownRecipient` the texts of the recipient
     // whose letter the pane shows (none outside list mode).
     LetterPrinting(QWidget* window, BrowserPane& pane, LetterSession& session,
-                   std::function<LetterValues()> values, std::function<EntryTexts()> shownRecipient);
+                   std::function<LetterValues()> values, std::function<RecipientTexts()> shownRecipient);
 
     // Shows the letter without insertion marks and waits until the pane has it; false
     // without a template or when the pane did not load it.
@@ -55,6 +55,6 @@ private:
     BrowserPane& pane_;
     LetterSession& session_;
     std::function<LetterValues()> values_;
-    std::function<EntryTexts()> shownRecipient_;
+    std::function<RecipientTexts()> shownRecipient_;
     bool printingAll_ = false;
 };

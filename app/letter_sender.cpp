@@ -227,8 +227,10 @@ void LetterSender::SendRecipientLetterTo(const SendOrder& order, const quillory:
     if (Busy()) return;
     ListToSend one;
     one.table = true;  // the recipient's own subject too
+    quillory::Recipient toAddress = recipient;
+    toAddress.address = address.toStdString();
     one.recipients = std::make_unique<quillory::mail::RecipientVectorSource>(
-        std::vector<quillory::Recipient>{{address.toStdString(), recipient.values, recipient.where}});
+        std::vector<quillory::Recipient>{std::move(toAddress)});
     quillory::mail::ListSendSettings settings;
     settings.retry.retries = 0;
     Start(order, std::move(one), {}, quillory::mail::ListStart::FromTheTop, settings);

@@ -16,16 +16,21 @@ namespace {
 // Letter assembly's view of the values: texts and picture paths in the template's charset.
 class ValueSources : public quillory::LetterSources {
 public:
-    ValueSources(const LetterValues& values, const EntryTexts& perRecipient, quillory::Charset charset,
+    ValueSources(const LetterValues& values, const RecipientTexts& perRecipient, quillory::Charset charset,
                  LetterReader reader)
         : values_(values), perRecipient_(perRecipient), charset_(charset), reader_(reader) {}
 
     std::optional<std::string> EntryText(int page, int entryTag) const override {
         if (quillory::PageOfEntryTag(entryTag) != page) return std::nullopt;
-        auto own = perRecipient_.find(entryTag);
-        if (own != perRecipient_.end()) return EncodeText(own->second, charset_, true);
+        auto own = perRecipient_.entries.find(entryTag);
+        if (own != perRecipient_.entries.end()) return EncodeText(own->second, charset_, true);
         auto entry = values_.entries.find(entryTag);
-        return entry == values_.entries.end() ? std::string() : EncodeText(entry->second, charset_, true);
+        if (entry == values_.entries.end()) return std::string();
+        if (perRecipient_.columns.empty() || !entry->second.contains(QLatin1String("<!--")))
+            return EncodeText(entry->second, charset_, true);
+        // The recipient's cells for the column titles the box names as fields.
+        const std::string filled = quillory::FillColumnFields(Utf8(entry->second), perRecipient_.columns);
+        return EncodeText(QString::fromUtf8(filled.data(), static_cast<qsizetype>(filled.size())), charset_, true);
     }
 
     std::string LetterBodyPath() const override {
@@ -62,7 +67,7 @@ public:
 
 private:
     const LetterValues& values_;
-    const EntryTexts& perRecipient_;
+    const RecipientTexts& perRecipient_;
     quillory::Charset charset_;
     LetterReader reader_;
 };
@@ -136,7 +141,7 @@ void LetterSession::StorePictureNames(const std::array<QString, 4>& paths) {
 }
 
 std::string LetterSession::Assemble(const LetterValues& values, bool insertionMarks, LetterReader reader,
-                                    const EntryTexts& perRecipient) {
+                                    const RecipientTexts& perRecipient) {
     if (!workingTemplate_) return {};
     ValueSources sources(values, perRecipient, templateCharset_, reader);
     std::string letter;
@@ -150,7 +155,7 @@ LetterSnapshot LetterSession::Snapshot() const {
 }
 
 std::string LetterSnapshot::Assemble(const LetterValues& values, LetterReader reader,
-                                     const EntryTexts& perRecipient) const {
+                                     const RecipientTexts& perRecipient) const {
     if (workingTemplate.empty()) return {};
     ValueSources sources(values, perRecipient, charset, reader);
     quillory::PictureMaxima maxima;
@@ -158,13 +163,13 @@ std::string LetterSnapshot::Assemble(const LetterValues& values, LetterReader re
 }
 
 std::string LetterSnapshot::FillSubject(const std::string& subject, const LetterValues& values,
-                                        const EntryTexts& perRecipient) const {
+                                        const RecipientTexts& perRecipient) const {
     ValueSources sources(values, perRecipient, charset, LetterReader::Mail);
-    return quillory::FillSubject(subject, substitutions, sources, charset);
+    return quillory::FillSubject(subject, substitutions, sources, charset, &perRecipient.columns);
 }
 
 std::unique_ptr<quillory::LetterSources> LetterSession::Sources(const LetterValues& values,
                                                                 LetterReader reader) const {
-    static const EntryTexts kNoRecipientTexts;
+    static const RecipientTexts kNoRecipientTexts;
     return std::make_unique<ValueSources>(values, kNoRecipientTexts, templateCharset_, reader);
 }

@@ -17,9 +17,18 @@
 #include "app/substitution_model.h"
 #include "engine/assemble.h"
 #include "engine/charset.h"
+#include "engine/recipient_fields.h"
 
 // The texts of the entry boxes by tag (1101..1303).
 using EntryTexts = std::map<int, QString>;
+
+// What one recipient of a list puts into their letter: the entry texts their values
+// replace, and their cells by column title, for the titles written as fields in the other
+// boxes' texts and the subject ("Dear <!-- First Name -->,").
+struct RecipientTexts {
+    EntryTexts entries;
+    quillory::ColumnValues columns;
+};
 
 struct LetterPicture {
     QString path;
@@ -46,10 +55,12 @@ struct LetterSnapshot {
     quillory::Charset charset = quillory::Charset::Utf8;
 
     // As LetterSession::Assemble, without insertion marks.
-    std::string Assemble(const LetterValues& values, LetterReader reader, const EntryTexts& perRecipient = {}) const;
-    // The subject (UTF-8) with its field directives filled in as the letter's are.
+    std::string Assemble(const LetterValues& values, LetterReader reader,
+                         const RecipientTexts& perRecipient = {}) const;
+    // The subject (UTF-8) with its field directives, and the recipient's column titles
+    // written as fields, filled in as the letter's are.
     std::string FillSubject(const std::string& subject, const LetterValues& values,
-                            const EntryTexts& perRecipient) const;
+                            const RecipientTexts& perRecipient) const;
 };
 
 class LetterSession {
@@ -96,9 +107,10 @@ public:
     void StorePictureNames(const std::array<QString, 4>& paths);
 
     // The letter as bytes in the template's charset; empty before a template is loaded.
-    // `perRecipient` replaces entry texts for one recipient of a list.
+    // `perRecipient` replaces entry texts for one recipient of a list, and fills the column
+    // titles written as fields in the other boxes.
     std::string Assemble(const LetterValues& values, bool insertionMarks, LetterReader reader,
-                         const EntryTexts& perRecipient = {});
+                         const RecipientTexts& perRecipient = {});
     // What Assemble reads, copied; empty before a template is loaded.
     LetterSnapshot Snapshot() const;
     // Letter assembly's view of `values`, the way Assemble reads them; it refers to `values`,

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "app/entry_page.h"
+#include "app/field_choices_store.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/recipient_table.h"
@@ -22,12 +23,14 @@ quillory::RecipientListContents ReadListRecipients(const QString& path, const Le
     if (!bytes) throw quillory::FileReadError(path.toStdString());
     quillory::CheckContactFileName(path.toStdString(), *bytes);
     const SubstitutionModel& substitutions = session.Substitutions();
-    return quillory::ReadRecipientListContents(*bytes, captions, substitutions.List(),
-                                               substitutions.FileCharset());
+    const std::optional<quillory::BoxChoices> chosen = StoredFieldChoices(session, path);
+    return quillory::ReadRecipientListContents(*bytes, captions, substitutions.List(), substitutions.FileCharset(),
+                                               chosen ? &*chosen : nullptr);
 }
 
-EntryTexts RecipientEntryTexts(const quillory::Recipient& recipient) {
-    EntryTexts texts;
-    for (const auto& [tag, value] : recipient.values) texts[tag] = QString::fromStdString(value);
+RecipientTexts RecipientTextsOf(const quillory::Recipient& recipient) {
+    RecipientTexts texts;
+    for (const auto& [tag, value] : recipient.values) texts.entries[tag] = QString::fromStdString(value);
+    texts.columns = recipient.columns;
     return texts;
 }

@@ -33,7 +33,7 @@ RecipientMessages::RecipientMessages(const LetterSession& session, LetterValues 
 }
 
 quillory::mail::LetterMessage RecipientMessages::Compose(const quillory::Recipient& recipient) {
-    const EntryTexts own = RecipientEntryTexts(recipient);
+    const RecipientTexts own = RecipientTextsOf(recipient);
     lastLetter_ = snapshot_.Assemble(values_, LetterReader::Mail, own);
     quillory::mail::LetterMessageRequest request;
     request.to = recipient.address;

@@ -7,15 +7,19 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdlib>
 
 #include "app/email_page.h"
+#include "app/field_choices_store.h"
+#include "app/field_matching_dialog.h"
 #include "app/list_recipients.h"
 #include "engine/errors.h"
 #include "ui/file_chooser.h"
+#include "ui/message_boxes.h"
 
 namespace {
 
@@ -87,6 +91,8 @@ RecipientPreview* RecipientPreview::ForEmailPage(const LetterSession& session, E
     // The page takes the file chosen in its dialog after this signal, without a signal of its own.
     connect(email.RecipListEd, &FileChooser::browseRequested, bar, &RecipientPreview::ListMayHaveChanged,
             Qt::QueuedConnection);
+    connect(email.MatchFieldsBtn, &QPushButton::clicked, bar, [bar] { bar->MatchFields(false); });
+    connect(&email, &EmailPage::listChosen, bar, [bar] { bar->MatchFields(true); }, Qt::QueuedConnection);
     return bar;
 }
 
@@ -157,9 +163,64 @@ void RecipientPreview::Read(const QString& path) {
     if (QFileInfo::exists(path) && !watcher_->files().contains(path)) watcher_->addPath(path);
 }
 
-EntryTexts RecipientPreview::ShownEntries() const {
+RecipientTexts RecipientPreview::ShownEntries() const {
     if (recipients_.empty()) return {};
-    return RecipientEntryTexts(recipients_[static_cast<size_t>(shown_)]);
+    return RecipientTextsOf(recipients_[static_cast<size_t>(shown_)]);
+}
+
+FieldMatchingDialog* RecipientPreview::MatchingDialog() const {
+    return matching_;
+}
+
+void RecipientPreview::MatchFields(bool automatic) {
+    QString path = listPath_();
+    if (path.contains('*')) path.clear();
+    auto tell = [this, automatic](const QString& text) {
+        if (!automatic) MessageBoxes::ShowMessage(window(), text);
+    };
+    if (path.isEmpty()) {
+        tell("Choose \"Use recipient list\" and a list with columns first: Match fields chooses which column "
+             "of the list fills which entry box.");
+        return;
+    }
+    if (matching_) {
+        matching_->raise();
+        matching_->activateWindow();
+        return;
+    }
+    const std::vector<quillory::EntryCaption> captions = captions_();
+    quillory::RecipientListContents contents;
+    try {
+        contents = ReadListRecipients(path, session_, captions);
+    } catch (const quillory::FileReadError&) {
+        tell("The recipient list " + path + " cannot be read.");
+        return;
+    } catch (const std::exception& error) {
+        tell("The recipient list cannot be used. " + QString::fromUtf8(error.what()));
+        return;
+    }
+    if (!contents.table) {
+        tell("The recipient list " + path +
+             " has one address a line and no columns, so there are no fields to match.");
+        return;
+    }
+    const QString offer = path + '\n' + session_.CurrentTemplate();
+    if (automatic && (contents.columns.chosenByPerson || offered_.contains(offer) ||
+                      !quillory::ColumnsNeedDecision(contents.columns)))
+        return;
+    offered_.insert(offer);
+    const SubstitutionModel& substitutions = session_.Substitutions();
+    const quillory::ColumnMatch automaticMatch = quillory::MatchColumns(
+        *contents.table, captions, substitutions.List(), substitutions.FileCharset());
+    matching_ = new FieldMatchingDialog(QFileInfo(path).fileName(), *contents.table, captions, contents.columns,
+                                        automaticMatch, window());
+    matching_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(matching_, &QDialog::accepted, this, [this, path, dialog = matching_] {
+        const QString problem = StoreFieldChoices(session_, path, dialog->Choices());
+        if (!problem.isEmpty()) MessageBoxes::ShowError(window(), problem);
+        if (Update(true)) emit shownChanged();
+    });
+    matching_->open();
 }
 
 void RecipientPreview::Show(int index) {

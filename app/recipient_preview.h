@@ -2,10 +2,14 @@
 // through the list's recipients (First, Previous, Next, Last) and says who is shown, so
 // the pane shows exactly the letter that recipient will receive. The list is read once
 // for each change of mode, path or file, never for a refresh; a list that cannot be read
-// is said in the bar, and the pane then shows the boxes' own texts.
+// is said in the bar, and the pane then shows the boxes' own texts. It also opens "Match
+// fields" for the list, which keeps the person's choice of columns for the list; the
+// preview, the check before sending, printing and sending all read the list with it.
 #pragma once
 
 #include <QDateTime>
+#include <QPointer>
+#include <QSet>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -16,6 +20,7 @@
 
 class EmailPage;
 class EntryPage;
+class FieldMatchingDialog;
 class QAction;
 class QFileSystemWatcher;
 class QLabel;
@@ -31,15 +36,16 @@ public:
                      QWidget* parent = nullptr);
 
     // The bar for the list chosen on the Email page, matched to the captions of the entry
-    // pages; it follows the page's choice of mode and list file.
+    // pages; it follows the page's choice of mode and list file, and its Match fields
+    // button and choice of a list open Match fields.
     static RecipientPreview* ForEmailPage(const LetterSession& session, EmailPage& email,
                                           const std::array<EntryPage*, 3>& pages);
 
     // Reads the list again when the mode, the path or the file changed since it was last
     // read, or always with `force` (the boxes' captions changed). True when it read.
     bool Update(bool force = false);
-    // The entry texts of the recipient shown; none outside list mode or without a list.
-    EntryTexts ShownEntries() const;
+    // The texts of the recipient shown; none outside list mode or without a list.
+    RecipientTexts ShownEntries() const;
     // The recipients of the list read, in list order; none outside list mode.
     const std::vector<quillory::Recipient>& Recipients() const { return recipients_; }
     int ShownIndex() const { return shown_; }
@@ -56,6 +62,15 @@ signals:
 public slots:
     // Reads the list if it changed and announces it (the chooser, the mode or the file).
     void ListMayHaveChanged();
+    // Opens Match fields for the list chosen. `automatic` (a list was just chosen) opens it
+    // only the first time for a list and template whose columns need the person's look
+    // (ColumnsNeedDecision) and says nothing otherwise; the person's own request says why
+    // there is nothing to match. OK keeps the choice and the letter is rebuilt.
+    void MatchFields(bool automatic);
+
+public:
+    // The Match fields dialog while it is open.
+    FieldMatchingDialog* MatchingDialog() const;
 
 private:
     void Show(int index);
@@ -73,4 +88,6 @@ private:
     std::vector<quillory::Recipient> recipients_;
     QString problem_;
     int shown_ = 0;
+    QPointer<FieldMatchingDialog> matching_;
+    QSet<QString> offered_;  // list and template for which Match fields opened by itself
 };

@@ -117,6 +117,37 @@ std::optional<size_t> ColumnTitled(const RecipientTable& table, const std::strin
     return std::nullopt;
 }
 
+// The letters a template's charset lacks stand in its boxes' texts as "&#NNNN;"; a subject
+// is UTF-8 and shows them as letters.
+std::string WithoutCharacterReferences(std::string_view text) {
+    std::string out;
+    size_t done = 0;
+    for (size_t at = text.find("&#"); at != std::string_view::npos; at = text.find("&#", at + 2)) {
+        size_t end = text.find(';', at);
+        int code = 0;
+        if (end == std::string_view::npos || end - at > 9 || !ParseDecimal(text.substr(at + 2, end - at - 2), code) ||
+            code < 0xA0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            continue;
+        out.append(text.substr(done, at - done));
+        const auto c = static_cast<unsigned>(code);
+        if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        out += static_cast<char>(0x80 | (c & 0x3F));
+        done = end + 1;
+        at = end - 1;
+    }
+    out.append(text.substr(done));
+    return out;
+}
+
 }  // namespace
 
 bool IsShownBox(const EntryCaption& box) {
@@ -330,7 +361,7 @@ std::string FillSubject(std::string_view subject, const SubstitutionList& substi
             }
             std::string field(tag);
             ResolveDirective(field, context);
-            out += Contains(tag, "<!-- Date") ? field : ToUtf8(field, templateCharset);
+            out += Contains(tag, "<!-- Date") ? field : WithoutCharacterReferences(ToUtf8(field, templateCharset));
         });
     return out;
 }

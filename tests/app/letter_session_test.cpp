@@ -33,8 +33,8 @@ private slots:
                      {"Ana", "Ana"},
                      {QString::fromUtf8("Zoë"), QString::fromUtf8("Zoë")}};
         for (const Case& c : cases) {
-            EntryTexts recipient;
-            if (!c.name.isEmpty()) recipient[1101] = c.name;
+            RecipientTexts recipient;
+            if (!c.name.isEmpty()) recipient.entries[1101] = c.name;
             std::string letter = session.Assemble(values, false, LetterReader::Mail, recipient);
             QString text = QString::fromUtf8(letter);  // the template is written in UTF-8
             QVERIFY2(text.contains(c.expected), qPrintable(c.name));
@@ -44,6 +44,13 @@ private slots:
         }
         // The values themselves are left as they were, for the next recipient.
         QCOMPARE(values.entries[1101], QString::fromUtf8("Señora Núñez"));
+
+        // A box names a column of the list as a field: each recipient's own cell fills it.
+        values.entries[1301] = "Querida <!-- Nombre -->, <!-- nota -->";
+        RecipientTexts lucia{{}, {{"nombre", "Lucía"}}};
+        QString text = QString::fromUtf8(session.Assemble(values, false, LetterReader::Mail, lucia));
+        QVERIFY2(text.contains(QString::fromUtf8("Querida Lucía, <!-- nota -->")), qPrintable(text));
+        QCOMPARE(values.entries[1301], QString("Querida <!-- Nombre -->, <!-- nota -->"));
     }
 
     void entryTextsTravelWithTheCompanionFile() {

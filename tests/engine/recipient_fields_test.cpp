@@ -129,6 +129,10 @@ TEST(RecipientLetters, TheSubjectUsesTheSameFields) {
         const char* expected;
     } cases[] = {
         {"Happy birthday, <!-- RecipientName -->!", {{1101, "Zo\u00EB"}}, "Happy birthday, Zo\u00EB!"},
+        // A letter the Windows-1252 template lacks is a letter in the subject, as in the letter,
+        // not a reference.
+        {"For <!-- RecipientName -->", {{1101, "Piotr Zieli\u0144ski \U0001F382 &#8364; &#65;"}},
+         "For Piotr Zieli\u0144ski \U0001F382 \u20AC &#65;"},
         {"Happy birthday, <!-- RecipientName -->!", {}, "Happy birthday, Anna Miller!"},
         {"<!-- Headline --> from <!-- SenderName --> (<!-- Date -->)",
          {{1303, "Kate & Leo"}},
