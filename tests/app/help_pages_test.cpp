@@ -40,7 +40,8 @@ private slots:
         const QString email = help("hlp4.htm");
         EmailPage* page = Find<EmailPage>(*program.form1);
         for (QAbstractButton* control : std::initializer_list<QAbstractButton*>{
-                 page->SingleAddress, page->UseRecipientList, page->SendMailBtn, page->SendTestBtn})
+                 page->SingleAddress, page->UseRecipientList, page->SendMailBtn, page->SendTestBtn,
+                 page->MatchFieldsBtn})
             QVERIFY2(email.contains("<span class=\"ui\">" + control->text().remove('&') + "</span>"),
                      qPrintable(control->text()));
         QCheckBox* keep = Find<PreferencesPage>(*program.form1)->CBKeepConnection;
