@@ -35,7 +35,10 @@ FieldMatchingDialog::FieldMatchingDialog(const QString& listName, const quillory
                                          const std::vector<quillory::EntryCaption>& captions,
                                          const quillory::ColumnMatch& shown,
                                          const quillory::ColumnMatch& automatic, QWidget* parent)
-    : QDialog(parent), table_{table.layout, table.header, {}, table.addressColumn} {
+    : QDialog(parent) {
+    table_.layout = table.layout;
+    table_.header = table.header;
+    table_.addressColumn = table.addressColumn;
     if (!table.rows.empty()) table_.rows.push_back(table.rows.front());
     setObjectName("FieldMatchingDialog");
     setWindowTitle("Match fields");

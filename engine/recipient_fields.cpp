@@ -268,17 +268,35 @@ std::map<int, std::string> RecipientValues(const RecipientTable& table, size_t r
     return values;
 }
 
+ColumnValues ColumnValues::Of(const std::vector<std::pair<std::string, std::string>>& titlesAndCells) {
+    auto keys = std::make_shared<std::vector<std::string>>();
+    std::vector<std::string> cells;
+    for (const auto& [title, cell] : titlesAndCells) {
+        keys->push_back(MatchKey(title));
+        cells.push_back(cell);
+    }
+    return ColumnValues(std::move(keys), std::move(cells));
+}
+
+const std::string* ColumnValues::Find(std::string_view title) const {
+    if (!keys_) return nullptr;
+    const std::string key = MatchKey(title);
+    for (size_t column = 0; column < keys_->size() && column < cells_.size(); ++column)
+        if (!key.empty() && (*keys_)[column] == key) return &cells_[column];
+    return nullptr;
+}
+
 std::vector<Recipient> TableRecipients(const RecipientTable& table, const ColumnMatch& match) {
-    std::vector<std::string> keys;
-    for (const std::string& header : table.header) keys.push_back(MatchKey(header));
+    auto keys = std::make_shared<std::vector<std::string>>();
+    for (const std::string& header : table.header) keys->push_back(MatchKey(header));
     std::vector<Recipient> recipients;
     recipients.reserve(table.rows.size());
     for (size_t row = 0; row < table.rows.size(); ++row) {
-        Recipient recipient{table.Address(row), RecipientValues(table, row, match),
-                            "row " + std::to_string(row + 1)};
-        for (size_t column = 0; column < keys.size(); ++column)
-            if (!keys[column].empty()) recipient.columns.try_emplace(keys[column], table.Cell(row, column));
-        recipients.push_back(std::move(recipient));
+        std::vector<std::string> cells(table.rows[row].begin(),
+                                       table.rows[row].begin() +
+                                           static_cast<std::ptrdiff_t>(std::min(table.rows[row].size(), keys->size())));
+        recipients.push_back({table.Address(row), RecipientValues(table, row, match),
+                              "row " + std::to_string(row + 1), ColumnValues(keys, std::move(cells))});
     }
     return recipients;
 }
@@ -298,10 +316,10 @@ std::string FillColumnFields(std::string_view text, const ColumnValues& columns)
         size_t close = text.find("-->", open + 4);
         if (close == std::string_view::npos) break;
         open = text.rfind("<!--", close - 1);  // the comment that the close ends
-        auto value = columns.find(MatchKey(text.substr(open + 4, close - open - 4)));
+        const std::string* value = columns.Find(text.substr(open + 4, close - open - 4));
         out.append(text.substr(done, open - done));
-        if (value == columns.end()) out.append(text.substr(open, close + 3 - open));
-        else out += value->second;
+        if (!value) out.append(text.substr(open, close + 3 - open));
+        else out += *value;
         done = close + 3;
     }
     out.append(text.substr(done));
@@ -353,9 +371,9 @@ std::string FillSubject(std::string_view subject, const SubstitutionList& substi
             if (Contains(tag, "<!-- Letter Body")) return;
             if (columns && !Contains(tag, "<!-- Date")) {
                 const std::string name = DirectiveName(tag);
-                auto value = columns->find(MatchKey(name));
-                if (value != columns->end() && substitutions.Lookup(name).empty()) {
-                    out += value->second;
+                const std::string* value = columns->Find(name);
+                if (value && substitutions.Lookup(name).empty()) {
+                    out += *value;
                     return;
                 }
             }

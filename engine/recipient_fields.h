@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -87,9 +88,25 @@ std::string JoinedValue(const RecipientTable& table, size_t row, const std::vect
 // One recipient's values by entry tag (UTF-8), for the columns that fill a box.
 std::map<int, std::string> RecipientValues(const RecipientTable& table, size_t row, const ColumnMatch& match);
 
-// One recipient's cells by column title as FieldNameKey gives it (the first column of a
-// title), for column titles written as fields in a box or the subject.
-using ColumnValues = std::map<std::string, std::string>;
+// One recipient's cells by column title, for column titles written as fields in a box or
+// the subject. The titles are shared by all recipients of a list, so a long list holds
+// little more than its cells.
+class ColumnValues {
+public:
+    ColumnValues() = default;
+    // `keys` are the titles as FieldNameKey gives them, `cells` the row's cells in order.
+    ColumnValues(std::shared_ptr<const std::vector<std::string>> keys, std::vector<std::string> cells)
+        : keys_(std::move(keys)), cells_(std::move(cells)) {}
+    // From titles and cells, as a row of a list gives them.
+    static ColumnValues Of(const std::vector<std::pair<std::string, std::string>>& titlesAndCells);
+    // The cell of the first column with the title, in any letter case; nothing without one.
+    const std::string* Find(std::string_view title) const;
+    bool empty() const { return cells_.empty(); }
+
+private:
+    std::shared_ptr<const std::vector<std::string>> keys_;
+    std::vector<std::string> cells_;
+};
 
 // One recipient of a list: the address as it stands, that recipient's values by entry
 // tag (UTF-8), where the recipient stands in the file ("row 3", "line 3"), and for a

@@ -47,7 +47,7 @@ private slots:
 
         // A box names a column of the list as a field: each recipient's own cell fills it.
         values.entries[1301] = "Querida <!-- Nombre -->, <!-- nota -->";
-        RecipientTexts lucia{{}, {{"nombre", "Lucía"}}};
+        RecipientTexts lucia{{}, quillory::ColumnValues::Of({{"Nombre", "Lucía"}})};
         QString text = QString::fromUtf8(session.Assemble(values, false, LetterReader::Mail, lucia));
         QVERIFY2(text.contains(QString::fromUtf8("Querida Lucía, <!-- nota -->")), qPrintable(text));
         QCOMPARE(values.entries[1301], QString("Querida <!-- Nombre -->, <!-- nota -->"));
