@@ -65,9 +65,10 @@ QString AccessibleName(QWidget* widget) {
 class ListSendCheckTest : public QObject {
     Q_OBJECT
 private slots:
-    // Cells with several addresses, pictures that name a pipe and a device, a NUL in an
-    // address: the check names each at once, whole; Enter cancels even with "Send anyway"
-    // focused; Alt+A sends, each letter to the first address of its cell only.
+    // Cells with several addresses, pictures that name a pipe and a device, a control
+    // character in an address (a file with a NUL byte is no text and refused as a whole):
+    // the check names each at once, whole; Enter cancels even with "Send anyway" focused;
+    // Alt+A sends, each letter to the first address of its cell only.
     void aHostileListIsNamedAndEnterNeverSends() {
         SmtpServer server({});
         ProgramFixture program;
@@ -80,8 +81,7 @@ private slots:
                                                   "\"b1@example.org, x1@example.net\",Bo\r\n"
                                                   "\"Evil <b4@example.org>, x4@example.net\",Eve\r\n"
                                                   "ann@example.org,\"Ann <img src=\"\"pipe.jpg\"\"><img src=\"\"/dev/zero\"\">\"\r\n"
-                                                  "c") +
-                                           QByteArray(1, '\0') + "t@example.org,Cat\r\n");
+                                                  "c\x1Ft@example.org,Cat\r\n"));
         UseList(form, list);
         program.checkAnswer = QMessageBox::NoButton;  // the check's own window, worked with keys
         Email(form)->SendMailBtn->click();
@@ -95,10 +95,10 @@ private slots:
               "The picture " + program.Template("pipe.jpg") +
                   " (named by row 3) is not a file but a device or a pipe: that letter would go without it.",
               QString("The picture /dev/zero (named by row 3) lies outside the template's folder"),
-              QString("1 address is not an e-mail address: \"c\u2400t@example.org\" (row 4)."),
+              QString("1 address is not an e-mail address: \"c\u241Ft@example.org\" (row 4)."),
               QString("The entry box \"Street and number\" is empty in every letter"), QString("3 letters will go out.")})
             QVERIFY2(summary.contains(expected), qPrintable(summary));
-        // What a screen reader gets goes on past the NUL to the end.
+        // What a screen reader gets goes on past the control character to the end.
         QVERIFY(AccessibleName(check->Summary).endsWith("3 letters will go out."));
         QVERIFY(check->CancelButton->isDefault());
         check->SendButton->setFocus();
