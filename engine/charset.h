@@ -4,6 +4,7 @@
 // a template declares is converted by the C library's iconv.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,8 @@ Charset DetectTextCharset(std::string_view bytes);
 std::string_view CharsetName(const Charset& charset);  // "utf-8", "windows-1252", ...
 
 std::string Windows1252ToUtf8(std::string_view bytes);
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
 // Characters without a Windows-1252 byte become HTML character references (&#NNNN;)
 // when `forHtml`, otherwise "?". The C1 controls U+0081, U+008D, U+008F, U+0090 and
 // U+009D become the unassigned bytes they were read from.

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/charset.h"
 #include "engine/text_util.h"
 
 namespace quillory {
@@ -14,24 +15,6 @@ namespace {
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LeByteOrderMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BeByteOrderMark = "\xFE\xFF";
-
-void AppendCodePoint(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 // The charsets uchardet names that a Western code page is not mistaken for, by the name
 // iconv reads them by. uchardet's answers among the Latin code pages (ISO-8859-2,
@@ -94,14 +77,14 @@ void Utf16Decoder::Decode(std::string_view bytes, std::string& utf8) {
         unsigned unit = bigEndian_ ? (first << 8 | second) : (second << 8 | first);
         if (highSurrogate_ != 0) {
             if (unit < 0xDC00 || unit > 0xDFFF) throw RecipientListError(UndecodableRefusal(fileName_, "UTF-16"));
-            AppendCodePoint(utf8, 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00));
+            AppendUtf8(utf8, 0x10000 + ((highSurrogate_ - 0xD800) << 10) + (unit - 0xDC00));
             highSurrogate_ = 0;
         } else if (unit >= 0xD800 && unit <= 0xDBFF) {
             highSurrogate_ = unit;
         } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
             throw RecipientListError(UndecodableRefusal(fileName_, "UTF-16"));
         } else {
-            AppendCodePoint(utf8, unit);
+            AppendUtf8(utf8, unit);
         }
     };
     std::size_t i = 0;
