@@ -39,6 +39,7 @@ bool HasOwnExplanation(SendError::Kind kind) {
         case SendError::Kind::InvalidPort:
         case SendError::Kind::Address:
         case SendError::Kind::TimedOut:
+        case SendError::Kind::Refused:
             return true;
         default:
             return false;
@@ -350,9 +351,11 @@ void LetterSender::ShowProgress() {
 // Within a list each kind of failure opens its box once; the report names them all.
 void LetterSender::Report(const AddressResult& result) {
     const bool refused = result.outcome == AddressResult::Outcome::Refused;
-    const QString kind = refused                          ? QString("control character")
-                         : HasOwnExplanation(result.kind) ? result.error
-                                                          : QString(kSendingFailed);
+    // Refusals differ by address and reply: the first opens its box, the report names all.
+    const QString kind = refused                                        ? QString("control character")
+                         : result.kind == SendError::Kind::Refused     ? QString("refused by the server")
+                         : HasOwnExplanation(result.kind)              ? result.error
+                                                                        : QString(kSendingFailed);
     const QString reason =
         refused ? QString("contains a line break or another control character") : result.error;
     // A send the person cancelled is not a failure of its address.
@@ -381,6 +384,8 @@ void LetterSender::ShowFailure(const AddressResult& result) {
         MessageBoxes::ShowWarning(window_, ControlCharacterInRecipient(result.address));
     else if (quiet_)  // a send stopped by closing the window reports nothing
         return;
+    else if (result.kind == SendError::Kind::Refused)  // the server said no: its words, not the network's
+        MessageBoxes::ShowWarning(window_, result.error);
     else if (HasOwnExplanation(result.kind))
         MessageBoxes::ShowMessage(window_, result.error);
     else

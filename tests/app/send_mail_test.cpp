@@ -310,10 +310,8 @@ private slots:
         QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.size(), size_t(1));
         QCOMPARE(program.messages[0].caption, QString("Warning"));
-        QCOMPARE(program.messages[0].text,
-                 QString("Sending email failed.  Make sure you have an active internet connection."));
-        QVERIFY2(program.messages[0].detail.contains("recipient \"ben@example.org\": 550"),
-                 qPrintable(program.messages[0].detail));
+        QVERIFY2(program.messages[0].text.startsWith("The server refused the recipient \"ben@example.org\": 550 "),
+                 qPrintable(program.messages[0].text));
         QCOMPARE(server.Received().size(), 2);
         QCOMPARE(program.progress->ProgressBar2->value(), 100);
         ShownReport report = TakeReport(form);
@@ -475,6 +473,19 @@ private slots:
             Email(form)->PassEd->setText("right");
             QVERIFY(SendAndWait(form));
             QCOMPARE(server.Received().size(), 1);
+        }
+        {
+            // A refused recipient is the server's answer, not a lost connection: the box
+            // names the address and the server's reason.
+            SmtpServer server({"--refuse-recipient", "ann@example.org"});
+            Email(form)->PortEd->setText(server.Port());
+            QVERIFY(SendAndWait(form));
+            QCOMPARE(program.messages.back().caption, QString("Warning"));
+            QCOMPARE(program.messages.back().text,
+                     QString("The server refused the recipient \"ann@example.org\": 550 5.1.1 <ann@example.org>: "
+                             "Recipient address rejected: no such user"));
+            QCOMPARE(program.messages.back().detail, QString());
+            QCOMPARE(server.Received().size(), 0);
         }
         Email(form)->UserEd->clear();
         Email(form)->PortEd->setText("1");  // nothing listens there
