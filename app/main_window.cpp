@@ -29,6 +29,7 @@
 #include "app/recipient_preview.h"
 #include "app/refresh_triggers.h"
 #include "app/scrolling_notice.h"
+#include "app/password_store.h"
 #include "app/status_panels.h"
 #include "app/templates_page.h"
 #include "app/window_settings.h"
@@ -99,6 +100,8 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     splitter->setSizes({top->sizeHint().height(), 4 * top->sizeHint().height()});
     setCentralWidget(splitter);
     Status = std::make_unique<StatusPanels>(*statusBar());
+    connect(EmailTab->PasswordStore, &MailPasswordStore::noStoreAnswers, this,
+            [this](const QString& sentence) { Status->ShowNotice(sentence); });
     printing_ = new LetterPrinting(
         this, *CppWebBrowser1, session_, [this] { return CurrentValues(); },
         [this] {

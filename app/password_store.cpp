@@ -8,7 +8,6 @@
 #include <qt6keychain/keychain.h>
 
 #include "engine/profile_file.h"
-#include "ui/message_boxes.h"
 #include "ui/text_codec.h"
 
 namespace {
@@ -90,20 +89,32 @@ void MailPasswordStore::Restore(const QString& settingsFile) {
     KeepSettingsFileToItsOwner(settingsFile);
     known_[account_] = fromFile;
     typed_.insert(account_);
+    MoveIntoTheStore(fromFile, settingsFile);
+}
+
+void MailPasswordStore::MoveIntoTheStore(const QString& fromFile, const QString& settingsFile) {
     const QString account = account_;
     auto* write = NewJob<QKeychain::WritePasswordJob>(account);
     write->setTextData(fromFile);
-    connect(write, &QKeychain::Job::finished, this, [this, account, fromFile, settingsFile](QKeychain::Job* done) {
-        if (done->error() != QKeychain::NoError) {
-            TellOnceThatNoStoreAnswers();
-            return;
-        }
-        if (known_.value(account) == fromFile) typed_.remove(account);
-        try {
-            quillory::ProfileFile(LocalPath(settingsFile)).WriteString("Email", "503", "");
-        } catch (const std::exception&) {
-            // The close writes the file again and reports what it cannot write.
-        }
+    auto answered = std::make_shared<bool>(false);
+    connect(write, &QKeychain::Job::finished, this,
+            [this, account, fromFile, settingsFile, answered](QKeychain::Job* done) {
+                *answered = true;
+                if (done->error() != QKeychain::NoError) {
+                    TellOnceThatNoStoreAnswers();
+                    return;
+                }
+                if (known_.value(account) == fromFile) typed_.remove(account);
+                try {
+                    quillory::ProfileFile(LocalPath(settingsFile)).WriteString("Email", "503", "");
+                } catch (const std::exception&) {
+                    // The close writes the file again and reports what it cannot write.
+                }
+            });
+    // A locked store whose prompt cannot show never answers: it counts as absent, and the
+    // password stays where it is until the store takes it.
+    QTimer::singleShot(kStoreWaitMs, this, [this, answered] {
+        if (!*answered) TellOnceThatNoStoreAnswers();
     });
     write->start();
 }
@@ -198,7 +209,6 @@ bool MailPasswordStore::Keep() {
 void MailPasswordStore::TellOnceThatNoStoreAnswers() {
     if (told_) return;
     told_ = true;
-    MessageBoxes::ShowWarning(password_->window(),
-                              "No password safe of this desktop answers, so the mail password stays in the "
-                              "settings file qlr.ini, which only you can read.");
+    emit noStoreAnswers("No password safe of this desktop answers, so the mail password stays in the settings "
+                        "file qlr.ini, which only you can read.");
 }

@@ -1,7 +1,8 @@
 // The mail password kept in the desktop's secret store (the Secret Service, reached
 // through QtKeychain), keyed by server and user name, instead of in the settings file.
-// Where no secret store answers, the password stays in the settings file as it always
-// did, that file is made readable by its owner only, and the person is told so once.
+// Where no secret store answers (none runs, or it is locked and its prompt cannot show),
+// the password stays in the settings file as it always did, that file is made readable by
+// its owner only, and the person is told so once, in the status bar.
 //
 // The Password box follows the account it belongs to: changing the Server or Username
 // box shows that account's password (known in this run, or asked of the store in the
@@ -43,6 +44,10 @@ public:
     // How long a store that does not answer is waited for before it counts as absent.
     static constexpr int kStoreWaitMs = 5000;
 
+signals:
+    // Said once a run: no store answered, so the settings file keeps the password.
+    void noStoreAnswers(const QString& sentence);
+
 private:
     QString Key() const;
     void AccountChanged();
@@ -51,6 +56,7 @@ private:
     // Shows an account's password in the box; not a password the person typed.
     void Show(const QString& password);
     bool Write(const QString& account, const QString& password);
+    void MoveIntoTheStore(const QString& fromFile, const QString& settingsFile);
     void TellOnceThatNoStoreAnswers();
 
     QLineEdit* server_;

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QStatusBar>
 
-StatusPanels::StatusPanels(QStatusBar& bar) {
+StatusPanels::StatusPanels(QStatusBar& bar) : bar_(bar) {
     bar.setObjectName("StatusBar1");
     // Panels 350, 200 and 50 pixels wide; the last one also takes what the window has left.
     const int widths[] = {350, 200, 50};
@@ -30,4 +30,10 @@ void StatusPanels::ShowStatus(const QString& text) {
 void StatusPanels::ShowClock(const QString& text) {
     panels_[2]->setText(text);
     panels_[2]->setAccessibleDescription(text);
+}
+
+void StatusPanels::ShowNotice(const QString& text) {
+    constexpr int kNoticeMs = 30000;
+    bar_.showMessage(text, kNoticeMs);
+    bar_.setAccessibleDescription(text);
 }

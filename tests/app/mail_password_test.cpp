@@ -2,48 +2,17 @@
 // own (see CMakeLists.txt) where it starts a real secret store, gnome-keyring, when it
 // wants one.
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QLineEdit>
-#include <QProcess>
+#include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 
 #include "app/email_page.h"
 #include "program_fixture.h"
+#include "secret_store.h"
 #include "smtp_server.h"
 
 namespace {
-
-// gnome-keyring on the test's bus, with its keyrings in a temporary home and its login
-// keyring unlocked by an empty password.
-class SecretStore {
-public:
-    SecretStore() {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        QDir(home_.path()).mkdir("run");
-        QFile::setPermissions(home_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert("HOME", home_.path());
-        environment.insert("XDG_DATA_HOME", home_.filePath("data"));
-        environment.insert("XDG_RUNTIME_DIR", home_.filePath("run"));
-        daemon_.setProcessEnvironment(environment);
-        daemon_.start("gnome-keyring-daemon", {"--foreground", "--unlock", "--components=secrets"});
-        daemon_.write("\n");
-        daemon_.closeWriteChannel();
-        QDeadlineTimer deadline(kWaitMs);
-        while (!Answers() && !deadline.hasExpired() && daemon_.state() != QProcess::NotRunning) QTest::qWait(50);
-    }
-    ~SecretStore() {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(kWaitMs)) daemon_.kill();
-    }
-    static bool Answers() {
-        return QDBusConnection::sessionBus().interface()->isServiceRegistered("org.freedesktop.secrets");
-    }
-
-private:
-    QTemporaryDir home_;
-    QProcess daemon_;
-};
 
 void WriteSettings(ProgramFixture& program, const QByteArray& email) {
     QFile file(program.dir.filePath("qlr.ini"));
@@ -72,15 +41,17 @@ private slots:
         ProgramFixture program;
         WriteSettings(program, "501=127.0.0.1\r\n502=kate\r\n503=right\r\n");
         TForm1& form = *program.form1;
+        QSignalSpy notices(form.statusBar(), &QStatusBar::messageChanged);
         form.Timer2Timer();
         QCOMPARE(Email(form)->PassEd->text(), QString("right"));
         QTest::keyClicks(Email(form)->PassEd, "!");
         QVERIFY(form.close());
         QVERIFY(ReadAll(program.dir.filePath("qlr.ini")).contains("503=right!\r\n"));
+        // Said once, in the status bar, not in a box that stops the person.
+        QVERIFY(program.messages.empty());
         int told = 0;
-        for (const ShownMessage& message : program.messages) told += message.text.contains("qlr.ini");
+        for (const QList<QVariant>& notice : notices) told += notice.at(0).toString().contains("qlr.ini");
         QCOMPARE(told, 1);
-        QCOMPARE(program.messages.back().caption, QString("Warning"));
     }
 
     // A settings file that keeps the password is readable by its owner only, whatever
