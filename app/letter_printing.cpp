@@ -1,6 +1,7 @@
 #include "app/letter_printing.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -17,6 +18,7 @@
 #include "ui/message_boxes.h"
 #include "ui/signal_wait.h"
 #include "ui/text_codec.h"
+#include "ui/url_opener.h"
 
 namespace {
 constexpr int kLoadLimitMs = 30000;
@@ -186,5 +188,24 @@ void LetterPrinting::PrintAllToPdf(std::vector<quillory::Recipient> recipients) 
         target.cancelWriting();
         return;
     }
-    if (!target.commit()) cannotWrite(target.errorString());
+    if (!target.commit()) {
+        cannotWrite(target.errorString());
+        return;
+    }
+    TellWritten(file, static_cast<int>(recipients.size()));
+}
+
+// "30 letters written to friends.pdf", with a button that opens the file.
+void LetterPrinting::TellWritten(const QString& file, int letters) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);  // the program speaks English
+    const QString sentence = QString("%1 written to %2")
+                                 .arg(letters == 1 ? QString("1 letter") : english.toString(letters) + " letters",
+                                      QFileInfo(file).fileName());
+    emit told(sentence);
+    const auto answer = MessageBoxes::AskChoice(window_, "Print all letters to PDF", sentence + ".",
+                                                {{QMessageBox::Open, "&Open it"}, {QMessageBox::Close, "Close"}});
+    if (answer != QMessageBox::Open || UrlOpener::Open(QUrl::fromLocalFile(file))) return;
+    MessageBoxes::ShowMessage(window_, QString("No program that opens PDF files was found on this computer, so the "
+                                               "file cannot be opened from here. It is \"%1\" in the folder \"%2\".")
+                                           .arg(QFileInfo(file).fileName(), QFileInfo(file).absolutePath()));
 }

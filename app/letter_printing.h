@@ -42,6 +42,11 @@ public:
     // While the letters are printed one after another, the pane is not to show another.
     bool PrintingAll() const { return printingAll_; }
 
+signals:
+    // What printing did, in a sentence for the status bar, such as "30 letters written to
+    // friends.pdf".
+    void told(const QString& sentence);
+
 private:
     void PaintLetter(QPrinter* printer);
     bool ShowInPane(const std::string& letter);
@@ -50,6 +55,7 @@ private:
     // Adds the letters' pages to `pages`, one letter after another; false when the person
     // cancelled. Throws with a sentence.
     bool AllLetters(const std::vector<quillory::Recipient>& recipients, PdfPages& pages);
+    void TellWritten(const QString& file, int letters);
 
     QWidget* window_;
     BrowserPane& pane_;

@@ -1,7 +1,9 @@
 #include "app/letter_sender.h"
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 
 #include "app/letter_session.h"
 #include "app/list_recipients.h"
@@ -152,6 +154,8 @@ void LetterSender::Send(const SendOrder& order) {
             std::vector<quillory::Recipient>{{order.to.toStdString(), {}, {}}});
         quillory::mail::ListSendSettings settings;
         settings.retry.retries = 0;
+        sentTo_ = order.to.trimmed();
+        testLetter_ = false;
         Start(order, std::move(single), {}, quillory::mail::ListStart::FromTheTop, settings);
         return;
     }
@@ -234,6 +238,8 @@ void LetterSender::SendRecipientLetterTo(const SendOrder& order, const quillory:
         std::vector<quillory::Recipient>{std::move(toAddress)});
     quillory::mail::ListSendSettings settings;
     settings.retry.retries = 0;
+    sentTo_ = address.trimmed();
+    testLetter_ = true;
     Start(order, std::move(one), {}, quillory::mail::ListStart::FromTheTop, settings);
 }
 
@@ -404,6 +410,19 @@ void LetterSender::Cancel(bool quietly) {
     job_->Cancel();
 }
 
+// "Letter sent to ann@example.org", "Test letter sent to kate@example.org", "30 letters
+// sent to friends.csv"; empty for a single letter that did not go.
+QString LetterSender::DoneSentence(const quillory::mail::ListSendSummary& summary) const {
+    if (!list_) {
+        if (summary.sent != 1) return {};
+        return QString(testLetter_ ? "Test letter sent to %1" : "Letter sent to %1").arg(sentTo_);
+    }
+    const QLocale english(QLocale::English, QLocale::UnitedStates);  // the program speaks English
+    const QString sent = summary.sent == 1 ? QString("1 letter") : english.toString(qulonglong(summary.sent)) + " letters";
+    const QString sentence = QString("%1 sent to %2").arg(sent, QFileInfo(listFile_).fileName());
+    return summary.cancelled ? "Sending was cancelled: " + sentence : sentence;
+}
+
 void LetterSender::Finish() {
     if (showingBox_) {
         finishWaiting_ = true;  // the report comes after the boxes
@@ -417,17 +436,23 @@ void LetterSender::Finish() {
     // The mail letter file holds the latest letter composed.
     if (list_ && !job_->Messages().LastLetter().empty())
         quillory::WriteFileAtomically(LocalPath(session_.MailLetterFile()), job_->Messages().LastLetter());
-    if (report_ && report_->HasFailures() && !quiet_) {
+    const QString done = quiet_ ? QString() : DoneSentence(summary);
+    if (!done.isEmpty()) emit told(done);
+    // A list send ends with its report, also when nothing failed: the person sees what
+    // went out and where the journal is.
+    if (report_ && !quiet_) {
         if (reportWindow_) reportWindow_->close();
         const QString journal = summary.journalPath.empty() ? listFile_ + ".journal"
                                                             : FromLocalPath(summary.journalPath);
-        reportWindow_ = new ListSendReportWindow(
-            window_,
-            ListSendReport::SummaryText(static_cast<int>(summary.sent),
-                                        static_cast<int>(summary.toTry + summary.skipped),
-                                        static_cast<int>(summary.failed), static_cast<int>(summary.unknown),
-                                        static_cast<int>(summary.skipped)),
-            report_->Failures(), table_ ? "Row" : "Line", journal);
+        const QString summaryText =
+            report_->HasFailures()
+                ? ListSendReport::SummaryText(static_cast<int>(summary.sent),
+                                              static_cast<int>(summary.toTry + summary.skipped),
+                                              static_cast<int>(summary.failed), static_cast<int>(summary.unknown),
+                                              static_cast<int>(summary.skipped))
+                : done + ". Nothing failed.";
+        reportWindow_ =
+            new ListSendReportWindow(window_, summaryText, report_->Failures(), table_ ? "Row" : "Line", journal);
         reportWindow_->show();
     }
     report_.reset();

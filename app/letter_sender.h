@@ -64,12 +64,15 @@ public:
                                const QString& address);
     // Stops the send under way; with `quietly`, its failures are no longer reported.
     void Cancel(bool quietly = false);
-    // The report window of the latest list send with failures, while it is open.
+    // The report window of the latest list send, while it is open.
     ListSendReportWindow* ReportWindow() const { return reportWindow_; }
 
 signals:
     void started();
     void finished();
+    // What the send did, in a sentence for the status bar, such as "Letter sent to
+    // ann@example.org" or "30 letters sent to friends.csv"; not after a quiet cancel.
+    void told(const QString& sentence);
 
 private:
     std::optional<quillory::mail::ListSendSettings> ListSettings();
@@ -84,6 +87,7 @@ private:
     void Tell(std::function<void()> box);
     void ShowFailure(const AddressResult& result);
     void Finish();
+    QString DoneSentence(const quillory::mail::ListSendSummary& summary) const;
 
     QWidget* window_;
     LetterSession& session_;
@@ -102,6 +106,8 @@ private:
     bool table_ = false;
     int messagesPerMinute_ = 0;
     QString listFile_;
+    QString sentTo_;           // the one address of a single send
+    bool testLetter_ = false;  // the single send is a test letter to oneself
     std::unique_ptr<ListSendReport> report_;  // while a list is sent
     QTimer progressTimer_;
     std::vector<std::function<void()>> boxes_;  // waiting while another box is open

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/message_boxes.h"
+#include "ui/url_opener.h"
 
 ListSendReportWindow::ListSendReportWindow(QWidget* parent, const QString& summary,
                                            const QList<ListSendReport::Failure>& failures,
@@ -42,6 +42,8 @@ ListSendReportWindow::ListSendReportWindow(QWidget* parent, const QString& summa
     }
     Failures->resizeColumnToContents(0);
     Failures->resizeColumnToContents(1);
+    // After a send where nothing failed the summary says it all.
+    Failures->setVisible(!failures.isEmpty());
 
     CopyBtn = new QPushButton("&Copy the list", this);
     CopyBtn->setObjectName("CopyBtn");
@@ -55,6 +57,7 @@ ListSendReportWindow::ListSendReportWindow(QWidget* parent, const QString& summa
     CloseBtn->setObjectName("CloseBtn");
     CloseBtn->setAccessibleName("Close");
     CloseBtn->setDefault(true);
+    CopyBtn->setVisible(!failures.isEmpty());
     connect(CopyBtn, &QPushButton::clicked, this,
             [this] { QApplication::clipboard()->setText(FailuresAsText()); });
     connect(JournalFolderBtn, &QPushButton::clicked, this, &ListSendReportWindow::OpenJournalFolder);
@@ -74,7 +77,7 @@ ListSendReportWindow::ListSendReportWindow(QWidget* parent, const QString& summa
 
 void ListSendReportWindow::OpenJournalFolder() {
     const QString folder = QFileInfo(journalPath_).absolutePath();
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(folder))) return;
+    if (UrlOpener::Open(QUrl::fromLocalFile(folder))) return;
     MessageBoxes::ShowMessage(
         this, QString("No program that opens folders was found on this computer (such as xdg-open, which comes "
                       "with the xdg-utils package), so the folder cannot be opened from here. The send journal "

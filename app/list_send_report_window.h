@@ -1,5 +1,5 @@
-// The window at the end of a list send with failures, unknown outcomes or recipients
-// set aside: the summary line, a table of those recipients (line or row, address,
+// The window at the end of a list send: the summary line and, when there were failures,
+// unknown outcomes or recipients set aside, a table of those recipients (line or row, address,
 // reason), a button that copies that table as text and one that opens the folder of the
 // send journal (or says where it is, when no program can open folders).
 #pragma once

@@ -108,6 +108,7 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
             RecipientBar->Update();
             return RecipientBar->ShownEntries();
         });
+    connect(printing_, &LetterPrinting::told, this, [this](const QString& sentence) { Status->ShowStatus(sentence); });
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
@@ -172,6 +173,7 @@ void TForm1::AttachWindows(TForm3* diagnostics, TLoadDlg* progress, QWidget* rec
         [this] { return EntryCaptionsOf({EntryPages.begin(), EntryPages.end()}); });
     EmailTab->Attach(*sender_, session_.ProgramDir() + "/db");
     connect(LoadDlg, &TLoadDlg::cancelRequested, sender_, [this] { sender_->Cancel(); });
+    connect(sender_, &LetterSender::told, this, [this](const QString& sentence) { Status->ShowStatus(sentence); });
     // A close asked for during a send happens once the send has stopped.
     connect(sender_, &LetterSender::finished, this, [this] {
         if (closeWhenSendEnds_) QTimer::singleShot(0, this, &QWidget::close);

@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 #include <QTemporaryFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -135,7 +136,14 @@ private slots:
                 if (&other != &expected[i]) QVERIFY(!html.contains(QString::fromUtf8(other.name)));
         }
         QCOMPARE(Box(form, 1101)->text(), QString("Typed Name"));
-        QVERIFY(!form.findChild<LetterSender*>()->ReportWindow());
+        // The end is said also when nothing failed: in the status bar and the report,
+        // which then has no table of failures.
+        QCOMPARE(StatusPanel(form, 0)->text(), QString("3 letters sent to thunderbird.csv"));
+        ListSendReportWindow* report = form.findChild<LetterSender*>()->ReportWindow();
+        QVERIFY(report && report->isVisible());
+        QCOMPARE(report->Summary->text(), QString("3 letters sent to thunderbird.csv. Nothing failed."));
+        QVERIFY(!report->Failures->isVisible() && !report->CopyBtn->isVisible());
+        QVERIFY(report->JournalFolderBtn->isVisible());
         // The journal names the rows below the header.
         const QStringList journal =
             QString::fromUtf8(ReadBytes(list + ".journal")).split('\n', Qt::SkipEmptyParts);
@@ -215,6 +223,8 @@ private slots:
         QTRY_COMPARE_LONG(server.Received().size(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(test->isEnabled(), kWaitMs);
         QVERIFY(program.messages.empty());
+        QCOMPARE(StatusPanel(form, 0)->text(), QString("Test letter sent to kate@example.org"));
+        QVERIFY(!form.findChild<LetterSender*>()->ReportWindow());
         QVERIFY(program.checks.empty());
         QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), QString("kate@example.org"));
         QJsonObject message = Inspect(server.Message(0));
@@ -331,7 +341,8 @@ private slots:
                      details.contains("The server asked to try again later; trying again in 1 s"),
                  qPrintable(details.join(" / ")));
         QVERIFY(program.messages.empty());
-        QVERIFY(!form.findChild<LetterSender*>()->ReportWindow());
+        QCOMPARE(form.findChild<LetterSender*>()->ReportWindow()->Summary->text(),
+                 QString("3 letters sent to list.txt. Nothing failed."));
         QCOMPARE(server.Received().size(), 3);
         QCOMPARE(server.Envelope(1)["rcpt_tos"].toString(), QString("ben@example.org"));
         QCOMPARE(ReadBytes(program.dir.filePath("db/list.txt.journal")).count("\tsent\t"), 3);

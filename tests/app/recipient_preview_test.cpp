@@ -11,6 +11,7 @@
 #include "app/recipient_preview.h"
 #include "program_fixture.h"
 #include "ui/file_dialogs.h"
+#include "ui/url_opener.h"
 
 namespace {
 
@@ -244,8 +245,26 @@ private slots:
             return true;
         });
         const QString pdf = program.dir.filePath("letters.pdf");
+        // The end is said, with a button that opens the file: here the desktop has no
+        // program for it, and the person hears where the file is.
+        QList<QUrl> opened;
+        UrlOpener::SetOpener([&opened](const QUrl& url) {
+            opened << url;
+            return false;
+        });
+        program.answer = QMessageBox::Open;
         PrintAllTo(form, pdf);
-        QVERIFY(program.messages.empty());
+        UrlOpener::SetOpener({});
+        QCOMPARE(program.messages.size(), size_t(2));
+        QCOMPARE(program.messages[0].caption, QString("Print all letters to PDF"));
+        QCOMPARE(program.messages[0].text, QString("3 letters written to letters.pdf."));
+        QCOMPARE(StatusPanel(form, 0)->text(), QString("3 letters written to letters.pdf"));
+        QCOMPARE(opened, QList<QUrl>({QUrl::fromLocalFile(pdf)}));
+        QCOMPARE(program.messages[1].text,
+                 "No program that opens PDF files was found on this computer, so the file cannot be opened from "
+                 "here. It is \"letters.pdf\" in the folder \"" + program.dir.path() + "\".");
+        program.messages.clear();
+        program.answer = QMessageBox::Ok;
         // Each letter on pages of its own, in list order.
         QCOMPARE(PdfPageCount(pdf), 3 * pagesOfALetter);
         QCOMPARE(PdfInfo(pdf, "Title"), QString("letters"));

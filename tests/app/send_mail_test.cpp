@@ -161,6 +161,7 @@ private slots:
         QVERIFY(QFile::exists(program.dir.filePath("temp0001.htm")));
         QVERIFY(program.messages.empty());
         QVERIFY(!program.progress->isVisible());
+        QCOMPARE(StatusPanel(form, 0)->text(), QString("Letter sent to ann@example.org"));
     }
 
     // A sender's or recipient's name may stand before the address; the server hears the
