@@ -139,6 +139,7 @@ bench: bench-deps build
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_recipient_preview
 	QT_QPA_PLATFORM=offscreen ./build/bench/app/bench_table_editor
 	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_print_all $(BENCH_PRINT_LETTERS)
+	QT_QPA_PLATFORM=offscreen QTWEBENGINE_DISABLE_SANDBOX=1 ./build/bench/app/bench_startup
 	./build/bench/mail/bench_send_letters --messages 500
 	./build/bench/mail/bench_cancel
 

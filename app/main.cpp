@@ -10,6 +10,7 @@
 #include "app/program_folders.h"
 #include "app/program_windows.h"
 #include "app/quillory_application.h"
+#include "app/startup_trace.h"
 #include "ui/browser_pane.h"
 #include "ui/message_boxes.h"
 
@@ -29,10 +30,12 @@ void SaveScreenshotOnceShown(TForm1& window, const QString& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    startup_trace::Mark("main");
     // Chromium's sandbox cannot run as root.
     if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     BrowserPane::RegisterScheme();
     QuilloryApplication app(argc, argv);
+    startup_trace::Mark("application made");
     // The desktop entry names the program's icon and window class (Quillory).
     QGuiApplication::setDesktopFileName("org.quillory.Quillory");
     QIcon icon;
@@ -40,9 +43,12 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(icon);
     // An installed program first gives the person their own copies of the delivered files.
     const QStringList copyFailures = ProgramFolders::OfThisProgram().CopyDeliveredFiles();
+    startup_trace::Mark("delivered files copied");
 
     ProgramWindows windows;
     TForm1& form1 = windows.Main();
+    startup_trace::Mark("windows built");
+    startup_trace::MarkFirstLetterPainted(*form1.findChild<BrowserPane*>("CppWebBrowser1"));
     // The program ends when the main window closes, whichever other windows are open.
     app.setQuitOnLastWindowClosed(false);
     QObject::connect(&form1, &TForm1::closedForGood, &app, &QCoreApplication::quit, Qt::QueuedConnection);
@@ -53,6 +59,7 @@ int main(int argc, char** argv) {
     }
     form1.showMaximized();
     QTimer::singleShot(0, &form1, [&form1, copyFailures] {
+        startup_trace::Mark("window shown");
         form1.activateWindow();
         if (!copyFailures.isEmpty()) MessageBoxes::ShowMessage(&form1, copyFailures.join('\n'));
     });

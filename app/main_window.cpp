@@ -30,6 +30,7 @@
 #include "app/refresh_triggers.h"
 #include "app/scrolling_notice.h"
 #include "app/password_store.h"
+#include "app/startup_trace.h"
 #include "app/status_panels.h"
 #include "app/templates_page.h"
 #include "app/window_settings.h"
@@ -119,8 +120,9 @@ TForm1::TForm1(const QString& programDir, QWidget* parent)
     WireControls();
 
     // Timer2 starts the program's work once the window is up and the event loop runs.
-    Timer2->setInterval(2000);
+    Timer2->setInterval(startup_trace::WithoutWait() ? 0 : 2000);
     Timer2->start();
+    startup_trace::Mark("start-up timer set");
     Status->ShowStatus(session_.ProgramDir());
 }
 
@@ -185,15 +187,19 @@ void TForm1::LogLine(const QString& text) {
 }
 
 void TForm1::Timer2Timer() {
+    startup_trace::Mark("start-up sequence begins");
     Timer2->stop();
     Timer1->start(900);
     Timer1Timer();
     Guarded(this, [this] {
         TemplatesTab->LoadCatalogue();
+        startup_trace::Mark("catalogue loaded");
         Toolbars->SetTranslationSites(RestoreWindowSettings(SettingsParts()));
+        startup_trace::Mark("settings read");
     });
     try {
         LoadTemplate(session_.CurrentTemplate());
+        startup_trace::Mark("template loaded");
     } catch (const std::exception&) {
         MessageBoxes::ShowWarning(this, "Can't find last template.  Please select a new one.");
     }

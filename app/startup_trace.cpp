@@ -1,0 +1,61 @@
+#include "app/startup_trace.h"
+
+#include <unistd.h>
+#include <QElapsedTimer>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <cstdio>
+#include <memory>
+
+namespace startup_trace {
+
+namespace {
+
+QElapsedTimer& Clock() {
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    return clock;
+}
+
+long ResidentKilobytes() {
+    long size = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &size, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+} // namespace
+
+bool On() {
+    static const bool on = qEnvironmentVariableIsSet("QUILLORY_STARTUP_TRACE");
+    return on;
+}
+
+bool WithoutWait() {
+    static const bool nowait = qEnvironmentVariable("QUILLORY_STARTUP_TRACE") == "nowait";
+    return nowait;
+}
+
+void Mark(const char* step) {
+    if (!On()) return;
+    std::fprintf(stderr, "quillory-startup %.1f %ld %s\n", static_cast<double>(Clock().nsecsElapsed()) / 1e6,
+                 ResidentKilobytes(), step);
+    std::fflush(stderr);
+}
+
+void MarkFirstLetterPainted(QWebEngineView& pane) {
+    if (!On()) return;
+    auto marked = std::make_shared<bool>(false);
+    QObject::connect(&pane, &QWebEngineView::loadFinished, &pane, [&pane, marked](bool ok) {
+        if (!ok || *marked || pane.url().isEmpty() || pane.url().scheme() == "about") return;
+        *marked = true;
+        pane.page()->runJavaScript("new Promise(r => requestAnimationFrame(() => r(1)))",
+                                   QWebEngineScript::ApplicationWorld,
+                                   [](const QVariant&) { Mark("first letter painted"); });
+    });
+}
+
+} // namespace startup_trace
