@@ -24,51 +24,72 @@ void ShowAndRaise(QWidget& window) {
 
 }  // namespace
 
-// The "Edit" button of the third page opens the letter editor on the chosen letter.
+// The letter editor, made the first time it is needed.
 void ProgramWindows::ConnectLetterEditor(TForm1& form1, TForm10& form10) {
     FileChooser* letterChooser = form1.EntryPages[2]->LetterOpenEd;
     form10.SetLetterChooser([letterChooser] { return letterChooser->FileName(); });
     form10.SetMainRefreshAction(form1.Toolbars->RefreshA1);
-    form1.AllowQuit = [&form10] { return form10.AllowQuit(); };
-    QObject::connect(form1.EntryPages[2]->BitBtn1, &QPushButton::clicked, &form10,
-                     [&form1, &form10, letterChooser] {
-                         QString letter = letterChooser->FileName();
-                         if (!letter.isEmpty() && QFileInfo(letter).isFile()) {
-                             try {
-                                 form10.LoadLetter(letter);
-                             } catch (const std::exception& error) {
-                                 MessageBoxes::ShowMessage(&form1, QString::fromUtf8(error.what()));
-                                 return;
-                             }
-                         }
-                         ShowAndRaise(form10);
-                     });
+    form1.Form10 = &form10;
 }
 
-// The "Edit" button of the Email page opens the recipient list editor on the chosen list.
+// The recipient list editor, made the first time it is needed.
 void ProgramWindows::ConnectRecipientListEditor(TForm1& form1, TForm4& form4) {
     FileChooser* listChooser = form1.EmailTab->RecipListEd;
     form4.SetRecipientListPath([listChooser] { return listChooser->FileName(); });
-    QObject::connect(form1.EmailTab->RecipEdBtn, &QPushButton::clicked, &form4,
-                     [&form4] { ShowAndRaise(form4); });
+    form1.Form4 = &form4;
 }
 
+// The windows a person opens now and then, the letter editor and the recipient list
+// editor, are made when first opened: a start that never needs them does not pay for them.
 ProgramWindows::ProgramWindows(const QString& programDir) {
     main_ = std::make_unique<TForm1>(programDir);
     diagnostics_ = std::make_unique<TForm3>();
-    recipients_ = std::make_unique<TForm4>(main_->session_.ProgramDir());
     progress_ = std::make_unique<TLoadDlg>(main_.get());
-    letterEditor_ = std::make_unique<TForm10>(main_->session_.ProgramDir());
-    letterEditor_->SetHelpFolder(main_->session_.DeliveredDir() + "/help");
-    main_->AttachWindows(diagnostics_.get(), progress_.get(), recipients_.get(), letterEditor_.get());
-    ConnectLetterEditor(*main_, *letterEditor_);
-    ConnectRecipientListEditor(*main_, *recipients_);
+    main_->AttachWindows(diagnostics_.get(), progress_.get(), nullptr, nullptr);
+    main_->AllowQuit = [this] { return !letterEditor_ || letterEditor_->AllowQuit(); };
+    // The "Edit" button of the third page opens the letter editor on the chosen letter.
+    FileChooser* letterChooser = main_->EntryPages[2]->LetterOpenEd;
+    QObject::connect(main_->EntryPages[2]->BitBtn1, &QPushButton::clicked, main_.get(), [this, letterChooser] {
+        TForm10& editor = LetterEditor();
+        QString letter = letterChooser->FileName();
+        if (!letter.isEmpty() && QFileInfo(letter).isFile()) {
+            try {
+                editor.LoadLetter(letter);
+            } catch (const std::exception& error) {
+                MessageBoxes::ShowMessage(main_.get(), QString::fromUtf8(error.what()));
+                return;
+            }
+        }
+        ShowAndRaise(editor);
+    });
+    // The "Edit" button of the Email page opens the recipient list editor on the chosen list.
+    QObject::connect(main_->EmailTab->RecipEdBtn, &QPushButton::clicked, main_.get(),
+                     [this] { ShowAndRaise(RecipientListEditor()); });
+}
+
+TForm4& ProgramWindows::RecipientListEditor() {
+    if (!recipients_) {
+        recipients_ = std::make_unique<TForm4>(main_->session_.ProgramDir());
+        ConnectRecipientListEditor(*main_, *recipients_);
+    }
+    return *recipients_;
+}
+
+TForm10& ProgramWindows::LetterEditor() {
+    if (!letterEditor_) {
+        letterEditor_ = std::make_unique<TForm10>(main_->session_.ProgramDir());
+        letterEditor_->SetHelpFolder(main_->session_.DeliveredDir() + "/help");
+        ConnectLetterEditor(*main_, *letterEditor_);
+    }
+    return *letterEditor_;
 }
 
 // The progress dialog is a child of the main window and goes first; the main window,
 // which the others serve, goes last.
 ProgramWindows::~ProgramWindows() {
     progress_.reset();
+    main_->Form10 = nullptr;
+    main_->Form4 = nullptr;
     letterEditor_.reset();
     recipients_.reset();
     diagnostics_.reset();

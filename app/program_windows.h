@@ -1,6 +1,7 @@
-// The program's five windows, created once, wired to each other, and kept for the whole
-// run: the main window, the diagnostics window, the recipient list editor, the progress
-// dialog and the letter editor. The program, the tests and the benchmarks build them here.
+// The program's five windows, wired to each other and kept for the whole run: the main
+// window, the diagnostics window and the progress dialog made at once, the recipient list
+// editor and the letter editor when first opened. The program, the tests and the
+// benchmarks build them here.
 #pragma once
 
 #include <QString>
@@ -22,9 +23,11 @@ public:
 
     TForm1& Main() { return *main_; }
     TForm3& Diagnostics() { return *diagnostics_; }
-    TForm4& RecipientListEditor() { return *recipients_; }
+    // Made by the first call.
+    TForm4& RecipientListEditor();
     TLoadDlg& Progress() { return *progress_; }
-    TForm10& LetterEditor() { return *letterEditor_; }
+    // Made by the first call.
+    TForm10& LetterEditor();
 
 private:
     static void ConnectLetterEditor(TForm1& form1, TForm10& form10);
