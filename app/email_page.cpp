@@ -118,6 +118,12 @@ void EmailPage::Attach(LetterSender& sender, const QString& listFolder) {
     RadioGroup1Click(0);
 }
 
+void EmailPage::ShowList(const QString& path, bool useList) {
+    if (!path.isEmpty()) RecipListEd->ShowPath(path);
+    announcedList_ = RecipListEd->FileName();
+    (useList ? UseRecipientList : SingleAddress)->setChecked(true);
+}
+
 void EmailPage::RadioGroup1Click(int item) {
     ToEd->setEnabled(item == 0);
     RecipListEd->setEnabled(item != 0);

@@ -22,6 +22,10 @@ public:
     // The sender the Send button drives; recipient lists are chosen from `listFolder`.
     void Attach(LetterSender& sender, const QString& listFolder);
 
+    // Shows the list kept from the last run and whether it is used, without announcing a
+    // choice; an empty path leaves the chooser's pattern.
+    void ShowList(const QString& path, bool useList);
+
     // The labelled boxes in page order: 501..506 and 508.
     const std::vector<EntryBox>& Boxes() const { return boxes_; }
     QLineEdit *ServerEd, *UserEd, *PassEd, *PortEd, *FromEd, *ToEd, *SubjectEd;

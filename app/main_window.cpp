@@ -30,6 +30,7 @@
 #include "app/refresh_triggers.h"
 #include "app/scrolling_notice.h"
 #include "app/password_store.h"
+#include "app/settings_keeper.h"
 #include "app/startup_trace.h"
 #include "app/status_panels.h"
 #include "app/templates_page.h"
@@ -161,6 +162,9 @@ void TForm1::WireControls() {
         if (id != session_.LanguageIndex()) LanguageButtonClick(id);
     });
     connect(Toolbars, &MainToolbars::languageClickedAgain, this, &TForm1::LanguageButtonClick);
+    keeper_ = new SettingsKeeper([this] { KeepWindowSettings(SettingsParts()); },
+                                 [this](const QString& text) { Status->ShowNotice(text); }, this);
+    WatchWindowSettings(SettingsParts(), keeper_, [this] { keeper_->Changed(); });
 }
 
 void TForm1::AttachWindows(TForm3* diagnostics, TLoadDlg* progress, QWidget* recipientEditor,
@@ -204,6 +208,7 @@ void TForm1::Timer2Timer() {
         MessageBoxes::ShowWarning(this, "Can't find last template.  Please select a new one.");
     }
     Status->ShowStatus(session_.ProgramDir());
+    keeper_->Start();  // what was kept is back: from now on changes are kept
 }
 
 void TForm1::Timer1Timer() {
@@ -217,7 +222,7 @@ void TForm1::SelectPageByProgram(int index) {
 }
 
 WindowSettingsParts TForm1::SettingsParts() {
-    return {*Pc, EntryPages, *TemplatesTab, *EmailTab, *PreferencesTab, session_, [this](int index) {
+    return {*this, *Pc, EntryPages, *TemplatesTab, *EmailTab, *PreferencesTab, session_, [this](int index) {
                 SelectPageByProgram(index);
             }};
 }
@@ -398,6 +403,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     }
     for (QWidget* window : std::initializer_list<QWidget*>{Form3, Form4, Form10, LoadDlg})
         if (window) window->hide();
+    keeper_->Stop();
     event->accept();
     emit closedForGood();
 }

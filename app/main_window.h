@@ -21,6 +21,7 @@ class MainToolbars;
 class PreferencesPage;
 class QLabel;
 class RecipientPreview;
+class SettingsKeeper;
 class StatusPanels;
 class QTabWidget;
 class QTimer;
@@ -101,6 +102,8 @@ private:
     LetterSender* sender_ = nullptr;
     // Asked before the program ends, after a send has stopped; false keeps it running.
     std::function<bool()> AllowQuit;
+    // Saves what the person types and chooses while they work.
+    SettingsKeeper* keeper_ = nullptr;
     bool selectingPageByProgram_ = false;
     bool closeWhenSendEnds_ = false;
 };

@@ -1,8 +1,15 @@
 #include "app/window_settings.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
+#include <QEvent>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTreeWidget>
+#include <exception>
+#include <optional>
 
 #include "app/email_page.h"
 #include "app/entry_page.h"
@@ -10,11 +17,15 @@
 #include "app/password_store.h"
 #include "app/preferences_page.h"
 #include "app/templates_page.h"
+#include "engine/language_variant.h"
 #include "engine/profile_file.h"
 #include "ui/file_chooser.h"
 #include "ui/text_codec.h"
 
 namespace {
+
+constexpr int kPasswordTag = 503;
+constexpr const char* kMissing = "\x01 missing";
 
 // qlr.ini keeps the charset it was written in (UTF-8, or Windows-1252 from older
 // versions); the document reads and writes every text value in it.
@@ -22,15 +33,94 @@ QString ReadText(const quillory::ProfileDocument& ini, std::string_view section,
     return QString::fromStdString(ini.ReadText(section, key, ""));
 }
 
-void WriteText(quillory::ProfileDocument& ini, std::string_view section, std::string_view key,
-               const QString& text) {
-    ini.WriteText(section, key, text.toStdString());
+bool WriteText(quillory::ProfileDocument& ini, std::string_view section, std::string_view key, const QString& text) {
+    return ini.WriteText(section, key, text.toStdString());
 }
 
 QString ResolveAgainst(const QString& folder, const QString& path) {
     if (path.isEmpty() || path.startsWith('/')) return path;
     return folder + '/' + path;
 }
+
+// The page a start shows: the information page is never one.
+int ActivePage(const QTabWidget& pages) {
+    return pages.currentIndex() == pages.count() - 1 ? 0 : pages.currentIndex();
+}
+
+// Everything both the close and the saves while working write; true when a value changed.
+// Without a `password` the file's password stays as it is: a missing key is written empty,
+// so the keys keep their order in a new file.
+bool WriteValues(quillory::ProfileDocument& ini, const WindowSettingsParts& parts,
+                 const std::optional<QString>& password) {
+    bool changed = false;
+    for (const EntryPage* page : parts.entryPages)
+        for (const EntryBox& box : page->Boxes())
+            changed |= WriteText(ini, "Fields", std::to_string(box.tag), box.edit->text());
+    for (const EntryBox& box : parts.email.Boxes()) {
+        const std::string key = std::to_string(box.tag);
+        if (box.tag != kPasswordTag)
+            changed |= WriteText(ini, "Email", key, box.edit->text());
+        else if (password)
+            changed |= WriteText(ini, "Email", key, *password);
+        else if (ini.ReadString("Email", key, kMissing) == kMissing)
+            changed |= ini.WriteString("Email", key, "");
+    }
+    changed |= WriteText(ini, "Email", "507", parts.email.RecipListEd->FileName());
+    changed |= ini.WriteInteger("Email", "Action", parts.email.RadioGroup1->checkedId() == 1 ? 1 : 0);
+    changed |= ini.WriteInteger("Panel", "Active", ActivePage(parts.pages));
+    changed |= WriteText(ini, "Templates", "last", parts.session.CurrentTemplate());
+    changed |= ini.WriteInteger("Templates", "Language", parts.session.LanguageIndex());
+    changed |= ini.WriteBool("Preferences", "Diagnostics", parts.preferences.CBDiagnostic->isChecked());
+    changed |= ini.WriteBool("Preferences", "Pips", parts.preferences.CBPips->isChecked());
+    changed |= ini.WriteInteger("Preferences", "Refresh", parts.preferences.RefreshPolicyIndex());
+    changed |= ini.WriteBool("Preferences", "KeepConnection", parts.preferences.CBKeepConnection->isChecked());
+    changed |= WriteText(ini, "Preferences", "MessagesPerMinute", parts.preferences.PacingEd->text());
+    changed |= WriteText(ini, "Letters", "last", parts.entryPages[2]->LetterOpenEd->FileName());
+    changed |= ini.WriteString("Templates", "ListBoxData",
+                               quillory::FormatColumnWidths(parts.templates.ColumnWidths()));
+    changed |= ini.WriteString("Window", "Geometry", parts.window.saveGeometry().toBase64().toStdString());
+    return changed;
+}
+
+// The texts of every entry box go to the loaded template's companion file.
+void StoreEntryTexts(const WindowSettingsParts& parts) {
+    EntryTexts texts;
+    for (const EntryPage* page : parts.entryPages) page->ReadTexts(texts);
+    parts.session.StoreEntries(texts);
+}
+
+// Runs both writes; the first failure is thrown once both have been tried.
+void WriteBoth(const std::function<void()>& settings, const WindowSettingsParts& parts) {
+    std::exception_ptr failure;
+    try {
+        settings();
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    try {
+        StoreEntryTexts(parts);
+    } catch (const std::exception&) {
+        if (!failure) failure = std::current_exception();
+    }
+    if (failure) std::rethrow_exception(failure);
+}
+
+// Calls back on the moves, resizes and state changes of a window.
+class WindowChanges : public QObject {
+public:
+    WindowChanges(QObject* parent, std::function<void()> changed) : QObject(parent), changed_(std::move(changed)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        // A load shows its template in the title: the template and its language are kept.
+        if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::WindowStateChange ||
+            type == QEvent::WindowTitleChange)
+            changed_();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> changed_;
+};
 
 }  // namespace
 
@@ -39,28 +129,26 @@ void SaveWindowSettings(const WindowSettingsParts& parts) {
     if (parts.pages.currentIndex() == parts.pages.count() - 1) parts.selectPage(0);
     // The store is asked first: its wait must not fall between reading and writing the file.
     const bool passwordInStore = parts.email.PasswordStore->Keep();
-    settings.Update([&parts, passwordInStore](quillory::ProfileDocument& ini) {
-        for (const EntryPage* page : parts.entryPages)
-            for (const EntryBox& box : page->Boxes())
-                WriteText(ini, "Fields", std::to_string(box.tag), box.edit->text());
-        for (const EntryBox& box : parts.email.Boxes())
-            WriteText(ini, "Email", std::to_string(box.tag), box.edit->text());
-        if (passwordInStore) WriteText(ini, "Email", "503", QString());
-        ini.WriteInteger("Panel", "Active", parts.pages.currentIndex());
-        WriteText(ini, "Templates", "last", parts.session.CurrentTemplate());
-        ini.WriteBool("Preferences", "Diagnostics", parts.preferences.CBDiagnostic->isChecked());
-        ini.WriteBool("Preferences", "Pips", parts.preferences.CBPips->isChecked());
-        ini.WriteInteger("Preferences", "Refresh", parts.preferences.RefreshPolicyIndex());
-        ini.WriteBool("Preferences", "KeepConnection", parts.preferences.CBKeepConnection->isChecked());
-        WriteText(ini, "Preferences", "MessagesPerMinute", parts.preferences.PacingEd->text());
-        WriteText(ini, "Letters", "last", parts.entryPages[2]->LetterOpenEd->FileName());
-        ini.WriteInteger("Run", "Number", ini.ReadInteger("Run", "Number", 0) + 1);
-        ini.WriteString("Templates", "ListBoxData",
-                        quillory::FormatColumnWidths(parts.templates.ColumnWidths()));
-        return true;
-    });
+    WriteBoth(
+        [&] {
+            settings.Update([&parts, passwordInStore](quillory::ProfileDocument& ini) {
+                WriteValues(ini, parts, passwordInStore ? QString() : parts.email.PassEd->text());
+                ini.WriteInteger("Run", "Number", ini.ReadInteger("Run", "Number", 0) + 1);
+                return true;
+            });
+        },
+        parts);
     if (!passwordInStore && !parts.email.PassEd->text().isEmpty())
         KeepSettingsFileToItsOwner(parts.session.SettingsFile());
+}
+
+void KeepWindowSettings(const WindowSettingsParts& parts) {
+    WriteBoth(
+        [&parts] {
+            quillory::ProfileFile(LocalPath(parts.session.SettingsFile()))
+                .Update([&parts](quillory::ProfileDocument& ini) { return WriteValues(ini, parts, std::nullopt); });
+        },
+        parts);
 }
 
 QStringList RestoreWindowSettings(const WindowSettingsParts& parts) {
@@ -70,10 +158,16 @@ QStringList RestoreWindowSettings(const WindowSettingsParts& parts) {
         box.edit->setText(ReadText(ini, "Fields", std::to_string(box.tag)));
     for (const EntryBox& box : parts.email.Boxes())
         box.edit->setText(ReadText(ini, "Email", std::to_string(box.tag)));
+    parts.email.ShowList(ReadText(ini, "Email", "507"), ini.ReadInteger("Email", "Action", 0) == 1);
     parts.email.PasswordStore->Restore(session.SettingsFile());
+    const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(ini.ReadString("Window", "Geometry", "")));
+    if (!geometry.isEmpty()) parts.window.restoreGeometry(geometry);
     int active = ini.ReadInteger("Panel", "Active", 4);
     parts.selectPage(active >= 0 && active < parts.pages.count() ? active : 4);
     session.SetCurrentTemplate(ResolveAgainst(session.ProgramDir(), ReadText(ini, "Templates", "last")));
+    const int language = ini.ReadInteger("Templates", "Language", quillory::kEnglish);
+    session.SetLanguageIndex(language >= quillory::kEnglish && language <= quillory::kFrench ? language
+                                                                                          : quillory::kEnglish);
     parts.templates.ShowTemplatePath(session.CurrentTemplate());
     parts.preferences.CBDiagnostic->setChecked(ini.ReadBool("Preferences", "Diagnostics", false));
     parts.preferences.CBPips->setChecked(ini.ReadBool("Preferences", "Pips", true));
@@ -85,4 +179,34 @@ QStringList RestoreWindowSettings(const WindowSettingsParts& parts) {
     QStringList sites;
     for (int n = 0; n < 5; ++n) sites << ReadText(ini, "WEB", "XL" + std::to_string(n));
     return sites;
+}
+
+void WatchWindowSettings(const WindowSettingsParts& parts, QObject* context, const std::function<void()>& changed) {
+    auto text = [&](QLineEdit* edit) { QObject::connect(edit, &QLineEdit::textChanged, context, changed); };
+    auto box = [&](QAbstractButton* button) { QObject::connect(button, &QAbstractButton::toggled, context, changed); };
+    // Typed, or chosen in a file dialog (which the box does not announce as typing).
+    auto chooser = [&](FileChooser* files) {
+        text(files->Edit());
+        QObject::connect(files, &FileChooser::changed, context, changed);
+    };
+    auto group = [&](QButtonGroup* buttons) {
+        QObject::connect(buttons, &QButtonGroup::idToggled, context, changed);
+    };
+    for (const EntryPage* page : parts.entryPages)
+        for (const EntryBox& entry : page->Boxes()) text(entry.edit);
+    for (const EntryBox& entry : parts.email.Boxes())
+        if (entry.tag != kPasswordTag) text(entry.edit);
+    chooser(parts.email.RecipListEd);
+    QObject::connect(&parts.email, &EmailPage::listChosen, context, changed);
+    group(parts.email.RadioGroup1);
+    box(parts.preferences.CBDiagnostic);
+    box(parts.preferences.CBPips);
+    box(parts.preferences.CBKeepConnection);
+    group(parts.preferences.RefreshGroup);
+    text(parts.preferences.PacingEd);
+    chooser(parts.entryPages[2]->LetterOpenEd);
+    chooser(parts.templates.LMDFileOpenEdit1);
+    QObject::connect(parts.templates.LMDListBox1->header(), &QHeaderView::sectionResized, context, changed);
+    QObject::connect(&parts.pages, &QTabWidget::currentChanged, context, changed);
+    parts.window.installEventFilter(new WindowChanges(context, changed));
 }

@@ -1,11 +1,14 @@
 // Typing 200 characters into Edit3 with "As I type (fast computer).": key release until
 // the new letter is painted, beside setting the same finished letters straight into a
 // bare QWebEngineView in the same run. Checks that the newest letter stays on screen.
+// The 200 characters are then typed again while the program saves what is typed (as it
+// does once a start has put back the last run's values), against the first typing.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
 #include "app/preferences_page.h"
+#include "app/settings_keeper.h"
 #include "bench_window.h"
 
 int main(int argc, char** argv) {
@@ -24,16 +27,20 @@ int main(int argc, char** argv) {
     bare.show();
 
     const QString typed = QString("The quick brown fox jumps over the lazy dog. ").repeated(5).left(200);
-    std::vector<double> typing, reference;
+    std::vector<double> typing, reference, keeping;
     std::vector<QByteArray> letters;
-    for (QChar character : typed) {
-        QElapsedTimer timer;
-        timer.start();
-        QTest::keyClick(edit3, character.toLatin1());
-        if (!WaitForPaint(*Pane(form))) return 1;
-        typing.push_back(timer.nsecsElapsed() / 1e6);
-        letters.push_back(Pane(form)->ShownHtml());
-    }
+    auto typeAll = [&](std::vector<double>& times) {
+        for (QChar character : typed) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(edit3, character.toLatin1());
+            if (!WaitForPaint(*Pane(form))) return false;
+            times.push_back(timer.nsecsElapsed() / 1e6);
+            letters.push_back(Pane(form)->ShownHtml());
+        }
+        return true;
+    };
+    if (!typeAll(typing)) return 1;
     for (const QByteArray& letter : letters) {
         QElapsedTimer timer;
         timer.start();
@@ -41,6 +48,14 @@ int main(int argc, char** argv) {
         if (!WaitForPaint(bare)) return 1;
         reference.push_back(timer.nsecsElapsed() / 1e6);
     }
+
+    SettingsKeeper* keeper = form.findChild<SettingsKeeper*>();
+    int saves = 0;
+    QObject::connect(keeper, &SettingsKeeper::saved, [&saves] { ++saves; });
+    keeper->Start();
+    edit3->clear();
+    if (!WaitForPaint(*Pane(form))) return 1;
+    if (!typeAll(keeping)) return 1;
 
     QString shown = EvaluateInPage(Pane(form)->page(), "document.body.innerText").toString();
     bool newest = shown.contains(typed.trimmed());
@@ -51,5 +66,9 @@ int main(int argc, char** argv) {
     std::printf("ratio p50 %.2f, p95 %.2f (goal: at most 1.1); newest letter on screen: %s\n",
                 Percentile(typing, 0.5) / Percentile(reference, 0.5),
                 Percentile(typing, 0.95) / Percentile(reference, 0.95), newest ? "yes" : "NO");
+    std::printf("Typing while typed text is saved (%d saves): p50 %.1f ms, p95 %.1f ms; ratio to typing "
+                "without saves p50 %.2f, p95 %.2f\n",
+                saves, Percentile(keeping, 0.5), Percentile(keeping, 0.95),
+                Percentile(keeping, 0.5) / Percentile(typing, 0.5), Percentile(keeping, 0.95) / Percentile(typing, 0.95));
     return newest ? 0 : 1;
 }

@@ -1,6 +1,9 @@
 // qlr.ini and the companion files as the person keeps them: an old Windows-1252
 // settings file over many runs, a linked or read-only file, a new one.
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QStatusBar>
 #include <QComboBox>
 #include <QFile>
 #include <QKeyEvent>
@@ -14,6 +17,10 @@
 
 #include "app/email_page.h"
 #include "app/program_folders.h"
+#include "app/settings_keeper.h"
+#include "engine/profile_file.h"
+#include "ui/file_dialogs.h"
+#include "ui/text_codec.h"
 #include "ui/file_chooser.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"
@@ -163,6 +170,106 @@ private slots:
         qputenv("HOME", home);
         QCOMPARE(ReadAll(folders.settingsFile), QByteArray("[Panel]\r\nActive=0\r\n"));
         QCOMPARE(ModeOf(folders.settingsFile), mode_t(0600));
+    }
+
+    // A clean close keeps the boxes of every page for the template they were typed for
+    // (the Greeting page used to come back as the template's own texts), and the
+    // choices of the Email and Preferences pages.
+    void aCleanCloseBringsBackWhatWasTypedOnEveryPage() {
+        ProgramFixture program(true);
+        TForm1& form = *program.form1;
+        form.Timer2Timer();
+        QCOMPARE(form.windowTitle(), QString("Quillory Template [ENBirthday.htm]"));
+        const QString listing = program.dir.filePath("db/sample.rcl");
+        struct Typed {
+            QString page;
+            int tag;
+            QString text;
+        };
+        const std::vector<Typed> birthday = {{"Addresses", 1101, "Zoë Brandt"}, {"Greeting", 1301, "Dearest Zoë,"},
+                                             {"Greeting", 1303, "Kasia"}};
+        const std::vector<Typed> business = {{"Company", 1201, "Brandt & Söhne"}, {"Closing", 1302, "Yours, K."}};
+        auto typeInto = [&](const std::vector<Typed>& boxes) {
+            for (const Typed& box : boxes) {
+                Pages(form)->setCurrentIndex(Pages(form)->indexOf(Box(form, box.tag)->parentWidget()));
+                QCOMPARE(Pages(form)->tabText(Pages(form)->currentIndex()), box.page);
+                Type(Box(form, box.tag), box.text);
+            }
+        };
+        typeInto(birthday);
+        LoadWithButton(form, program.Template("ENBusiness.htm"));
+        typeInto(business);
+        Pages(form)->setCurrentWidget(Email(form));
+        Type(Email(form)->SubjectEd, "Für dich");
+        QTest::mouseClick(Email(form)->UseRecipientList, Qt::LeftButton);
+        FileDialogs::SetResponder([listing](const QString&, const QString&) { return listing; });
+        Email(form)->RecipListEd->BrowseButton()->click();
+        FileDialogs::SetResponder({});
+        Pages(form)->setCurrentWidget(Preferences(form));
+        Type(Preferences(form)->PacingEd, "12");
+        QTest::mouseClick(Preferences(form)->CBKeepConnection, Qt::LeftButton);
+        QVERIFY(form.close());
+        QVERIFY(program.messages.empty());
+
+        LaterRun later(program);
+        QCOMPARE(later.form.windowTitle(), QString("Quillory Template [ENBusiness.htm]"));
+        for (const Typed& box : business) QCOMPARE(Box(later.form, box.tag)->text(), box.text);
+        QCOMPARE(Box(later.form, 1101)->text(), QString("Zoë Brandt"));
+        QCOMPARE(Email(later.form)->SubjectEd->text(), QString("Für dich"));
+        QVERIFY(Email(later.form)->UseRecipientList->isChecked());
+        QCOMPARE(Email(later.form)->RecipListEd->FileName(), listing);
+        QVERIFY(!Email(later.form)->ToEd->isEnabled());
+        QCOMPARE(Preferences(later.form)->PacingEd->text(), QString("12"));
+        QVERIFY(Preferences(later.form)->CBKeepConnection->isChecked());
+        QCOMPARE(Pages(later.form)->currentWidget(), static_cast<QWidget*>(Preferences(later.form)));
+        LoadWithButton(later.form, program.Template("ENBirthday.htm"));
+        for (const Typed& box : birthday) QCOMPARE(Box(later.form, box.tag)->text(), box.text);
+    }
+
+    // The folder of the settings file goes away while the person types (a removable or
+    // network folder): the status text says so once, with the file and why, no box
+    // interrupts the typing, nothing typed leaves the boxes, and once the folder is back
+    // the next change saves it all.
+    void anUnwritableSettingsFolderIsSaidOnceAndNothingTypedIsLost() {
+        ProgramFixture program;
+        const QString folder = program.dir.filePath("settings");
+        QVERIFY(QDir().mkpath(folder));
+        WriteAll(folder + "/qlr.ini", "[Templates]\r\nlast=templates/ENBirthday.htm\r\n");
+        QVERIFY(QFile::link(folder + "/qlr.ini", program.dir.filePath("qlr.ini")));
+        TForm1& form = *program.form1;
+        form.Timer2Timer();
+        QVERIFY(QDir().rename(folder, folder + "-away"));
+
+        QStatusBar* bar = form.statusBar();
+        QStringList said;
+        QObject::connect(bar, &QStatusBar::messageChanged, [&said](const QString& text) {
+            if (!text.isEmpty()) said << text;
+        });
+        Pages(form)->setCurrentIndex(0);
+        Type(Box(form, 1101), "Zoë");
+        QTest::qWait(SettingsKeeper::kLongestWaitMs + 500);
+        Pages(form)->setCurrentIndex(2);
+        Type(Box(form, 1301), "Dearest Zoë,");
+        QTest::qWait(SettingsKeeper::kLongestWaitMs + 500);
+        const QString problem = "Not saved: " + program.dir.filePath("qlr.ini") + " cannot be written: its folder " +
+                                folder + " is missing.";
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said[0].startsWith(problem), qPrintable(said[0]));
+        QVERIFY(said[0].endsWith("tries again at your next change and when it closes."));
+        QCOMPARE(bar->currentMessage(), said[0]);
+        QVERIFY(program.messages.empty());
+        QCOMPARE(Box(form, 1101)->text(), QString("Zoë"));
+        QCOMPARE(Box(form, 1301)->text(), QString("Dearest Zoë,"));
+
+        QVERIFY(QDir().rename(folder + "-away", folder));
+        Type(Box(form, 1302), "Love,");
+        QTRY_COMPARE_WITH_TIMEOUT(bar->currentMessage(), QString("Your changes are saved again."), kWaitMs);
+        const quillory::ProfileDocument kept = quillory::ProfileFile(LocalPath(folder + "/qlr.ini")).Read();
+        QCOMPARE(kept.ReadText("Fields", "1101", ""), std::string("Zoë"));
+        QCOMPARE(kept.ReadText("Fields", "1301", ""), std::string("Dearest Zoë,"));
+        QCOMPARE(kept.ReadText("Fields", "1302", ""), std::string("Love,"));
+        QVERIFY(form.close());
+        QVERIFY(program.messages.empty());
     }
 
     void readOnlyFilesAreNotReplaced() {
