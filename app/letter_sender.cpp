@@ -7,6 +7,7 @@
 
 #include "app/letter_session.h"
 #include "app/list_recipients.h"
+#include "app/list_send_record.h"
 #include "app/list_send_check.h"
 #include "app/list_send_check_window.h"
 #include "app/list_send_report.h"
@@ -254,15 +255,25 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
     progress_.ShowProgressText("Sending email....", QString());
     progress_.SetProgress(0, 0);
     emit started();
-    // The letter is made from the values as they stand when the send starts.
-    auto messages =
-        std::make_unique<RecipientMessages>(session_, values_(), order.from, order.subject, list.table);
+    // The letter is made from the values as they stand when the send starts, or, for a list
+    // send that goes on, from its record.
+    std::unique_ptr<RecipientMessages> messages;
+    quillory::mail::SmtpServer server = Server(order);
+    quillory::mail::ListSendSettings used = settings;
+    if (list_ && !LetterOfListSend(order, list, listFile, start, server, used, messages)) {
+        progress_.hide();
+        emit finished();
+        return false;
+    }
+    messagesPerMinute_ = used.messagesPerMinute;
+    if (!messages)
+        messages = std::make_unique<RecipientMessages>(session_, values_(), order.from, order.subject, list.table);
     if (!CheckLetter(*messages, {list_ ? std::string() : order.to.toStdString(), {}, {}})) {
         emit finished();
         return false;
     }
     progress_.ReportProgress(30, 0);
-    SendJobOrder jobOrder{std::move(list.recipients), LocalPath(listFile), start, Server(order), settings};
+    SendJobOrder jobOrder{std::move(list.recipients), LocalPath(listFile), start, server, used};
     job_ = new SendJob(std::move(jobOrder), std::move(messages));
     connect(job_, &SendJob::addressFailed, this, &LetterSender::Report);
     connect(job_, &SendJob::addressSetAside, this, [this](const AddressResult& result) {
@@ -300,6 +311,68 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
     job_->Start();
     progressTimer_.start();
     return true;
+}
+
+// A list send from the top writes its record; one that goes on takes the letter, the list,
+// the server and the pacing from the record (and writes one when there is none). False,
+// with the person told, when a record cannot be used.
+bool LetterSender::LetterOfListSend(const SendOrder& order, ListToSend& list, const QString& listFile,
+                                    quillory::mail::ListStart start, quillory::mail::SmtpServer& server,
+                                    quillory::mail::ListSendSettings& settings,
+                                    std::unique_ptr<RecipientMessages>& messages) {
+    if (start != quillory::mail::ListStart::FromTheTop) {
+        try {
+            if (std::optional<RecordedSend> recorded = ListSendRecordOf(listFile)) {
+                const quillory::mail::SendRecord& record = recorded->record;
+                const bool sameAccount = Utf8(order.host.trimmed()) == record.server.host && Utf8(order.user) == record.server.user;
+                list = RecordedList(record);
+                table_ = list.table;
+                server = RecordedServer(record, sameAccount ? order.password : QString());
+                const int retries = settings.retry.retries;
+                settings = RecordedSettings(record);
+                settings.retry.retries = retries;
+                messages = RecordedMessages(*recorded);
+                NoteListSend(session_, listFile);
+                return true;
+            }
+        } catch (const std::exception& error) {
+            progress_.hide();
+            MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
+            return false;
+        }
+    }
+    if (!list.recipients) {  // a recorded send whose record has gone since: the list as it is now
+        try {
+            list = ListRecipients(listFile);
+            table_ = list.table;
+        } catch (const std::exception& error) {
+            progress_.hide();
+            MessageBoxes::ShowMessage(window_, QString::fromUtf8(error.what()));
+            return false;
+        }
+    }
+    try {
+        quillory::mail::WriteSendRecord(
+            quillory::mail::SendRecordPlacesFor(LocalPath(QFileInfo(listFile).absoluteFilePath())),
+            RecordOfListSend(session_, values_(), captions_(), order.from, order.subject, list.table, listFile,
+                             server, settings));
+        NoteListSend(session_, listFile);
+    } catch (const std::exception&) {
+        MessageBoxes::ShowWarning(window_, "The record of this send cannot be written beside the list or in the state "
+                                           "folder. The letters go out; if the send stops, going on with it sends "
+                                           "the letter as the boxes hold it then.");
+    }
+    return true;
+}
+
+void LetterSender::ResumeRecordedSend(const SendOrder& boxes, const QString& listFile,
+                                      quillory::mail::ListStart start) {
+    if (Busy()) return;
+    SendOrder order = boxes;
+    order.recipientList = listFile;
+    ListToSend none;  // the record's list takes its place
+    quillory::mail::ListSendSettings settings;
+    Start(order, std::move(none), listFile, start, settings);
 }
 
 // Once per send, before the first message goes: the letter can be made, and which files
@@ -455,6 +528,10 @@ void LetterSender::Finish() {
             new ListSendReportWindow(window_, summaryText, report_->Failures(), table_ ? "Row" : "Line", journal);
         reportWindow_->show();
     }
+    // Everyone has the letter: nothing is left to offer at the next start.
+    if (list_ && !summary.cancelled && summary.failedInAll == 0 && summary.unknownInAll == 0 &&
+        summary.tried == summary.toTry)
+        ForgetListSend(session_, listFile_);
     report_.reset();
     job_->deleteLater();
     job_ = nullptr;

@@ -18,6 +18,7 @@
 #include "app/list_send_start.h"
 #include "mail/letter_message.h"
 #include "mail/list_sender.h"
+#include "mail/smtp_server.h"
 
 class LetterSession;
 class ListSendCheck;
@@ -62,6 +63,10 @@ public:
     // theirs, such as a test letter to oneself; as Send, `finished` follows.
     void SendRecipientLetterTo(const SendOrder& order, const quillory::Recipient& recipient,
                                const QString& address);
+    // Goes on with the recorded send of `listFile` (ListSendRecordOf) as `start` says:
+    // its letter, list, server and pacing as they were when it began. `boxes` gives the
+    // password of the account the Email page names now, used when it is the record's.
+    void ResumeRecordedSend(const SendOrder& boxes, const QString& listFile, quillory::mail::ListStart start);
     // Stops the send under way; with `quietly`, its failures are no longer reported.
     void Cancel(bool quietly = false);
     // The report window of the latest list send, while it is open.
@@ -79,6 +84,9 @@ private:
     quillory::mail::SmtpServer Server(const SendOrder& order) const;
     bool Start(const SendOrder& order, ListToSend list, const QString& listFile,
                quillory::mail::ListStart start, const quillory::mail::ListSendSettings& settings);
+    bool LetterOfListSend(const SendOrder& order, ListToSend& list, const QString& listFile,
+                          quillory::mail::ListStart start, quillory::mail::SmtpServer& server,
+                          quillory::mail::ListSendSettings& settings, std::unique_ptr<RecipientMessages>& messages);
     bool CheckLetter(RecipientMessages& messages, const quillory::Recipient& first);
     void CheckEnded();
     void EndCheck();

@@ -1,6 +1,9 @@
 #include "app/list_send_start.h"
 
 #include <malloc.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include <QLocale>
 #include <QStringList>
@@ -39,7 +42,46 @@ QString Count(std::size_t count, const char* one, const char* many) {
 
 }  // namespace
 
-QString ListSendQuestion(const quillory::mail::JournalReview& review) {
+std::optional<std::time_t> ListSendStopped(const QString& listFile) {
+    const std::string journal = quillory::mail::JournalPlacesFor(LocalPath(listFile)).Current();
+    struct stat info {};
+    if (::stat(journal.c_str(), &info) != 0) return std::nullopt;
+    return info.st_mtime;
+}
+
+QString TimeAgo(std::time_t when, std::time_t now) {
+    const long long seconds = std::max<long long>(0, static_cast<long long>(now - when));
+    if (seconds < 60) return "less than a minute ago";
+    const long long minutes = seconds / 60, hours = minutes / 60, days = hours / 24;
+    if (minutes < 60) return Count(static_cast<std::size_t>(minutes), "%1 minute ago", "%1 minutes ago");
+    if (hours < 48) return Count(static_cast<std::size_t>(hours), "%1 hour ago", "%1 hours ago");
+    return Count(static_cast<std::size_t>(days), "%1 day ago", "%1 days ago");
+}
+
+QString StoppedSentence(const quillory::mail::JournalReview& review, std::optional<std::time_t> stopped,
+                        std::time_t now) {
+    const std::size_t all = review.haveLetter + review.notTried + review.failed + review.unknown;
+    const QString count = QString("%1 of %2").arg(English().toString(static_cast<qulonglong>(review.haveLetter)),
+                                                  English().toString(static_cast<qulonglong>(all)));
+    return stopped ? QString("It stopped %1 after %2.").arg(TimeAgo(*stopped, now), count)
+                   : QString("It stopped after %1.").arg(count);
+}
+
+std::vector<ListSendChoice> ListSendChoices(const quillory::mail::JournalReview& review) {
+    std::vector<ListSendChoice> choices;
+    if (review.notTried > 0)
+        choices.push_back({QMessageBox::Yes, "&Resume with those still to go", "go on with those still to go"});
+    if (review.failed > 0)
+        choices.push_back({QMessageBox::Retry, "Send to the &failed ones only", "send to the failed ones only"});
+    if (review.unknown > 0)
+        choices.push_back(
+            {QMessageBox::YesToAll, "Send to the failed and &unknown ones", "send to the failed and unknown ones"});
+    choices.push_back({QMessageBox::Ok, "&Start again", "start again from the top"});
+    return choices;
+}
+
+QString ListSendQuestion(const quillory::mail::JournalReview& review, std::optional<std::time_t> stopped,
+                         std::time_t now) {
     QStringList parts;
     parts << QString("This list was sent before: %1; %2.")
                  .arg(Count(review.haveLetter, "%1 already has the letter", "%1 already have the letter"),
@@ -70,7 +112,15 @@ QString ListSendQuestion(const quillory::mail::JournalReview& review) {
     if (journal.DamagedCount() > 0)
         parts << Count(journal.DamagedCount(), "%1 line of the journal cannot be read and counts for nobody.",
                        "%1 lines of the journal cannot be read and count for nobody.");
-    parts << "Go on with those still to go, send to the failed addresses only, or start again from the top?";
+    parts << StoppedSentence(review, stopped, now);
+    // Exactly the choices shown as buttons, in their order.
+    QStringList named;
+    for (const ListSendChoice& choice : ListSendChoices(review)) named << choice.named;
+    QString choices = named.size() == 1 ? named.front()
+                                         : named.mid(0, named.size() - 1).join(", ") + " or " + named.back();
+    choices[0] = choices[0].toUpper();
+    parts << choices + "? " +
+                 "Those still to go get the letter as it was when the send began, with its settings then.";
     return parts.join(' ');
 }
 
@@ -91,12 +141,10 @@ ListSendStart ChooseListSendStart(QWidget* window, quillory::mail::RecipientSour
         return start;
 
     QList<QPair<QMessageBox::StandardButton, QString>> answers;
-    if (review.notTried > 0) answers.append({QMessageBox::Yes, "&Resume with those still to go"});
-    if (review.failed > 0) answers.append({QMessageBox::Retry, "Send to the &failed ones only"});
-    if (review.unknown > 0) answers.append({QMessageBox::YesToAll, "Send to the failed and &unknown ones"});
-    answers.append({QMessageBox::Ok, "&Start again"});
+    for (const ListSendChoice& choice : ListSendChoices(review)) answers.append({choice.answer, choice.button});
     answers.append({QMessageBox::Cancel, "Cancel"});
-    switch (MessageBoxes::AskChoice(window, "Send to the list", ListSendQuestion(review), answers)) {
+    switch (MessageBoxes::AskChoice(window, "Send to the list", ListSendQuestion(review, ListSendStopped(listFile)),
+                                    answers)) {
         case QMessageBox::Yes:
             start.start = ListStart::Resume;
             break;

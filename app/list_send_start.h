@@ -4,7 +4,10 @@
 // to those whose letter may or may not have arrived), or start again from the top.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
+#include <ctime>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,5 +41,26 @@ struct ListSendStart {
 ListSendStart ChooseListSendStart(QWidget* window, quillory::mail::RecipientSource& recipients,
                                   const QString& listFile);
 
-// What the question says about the list and its journal.
-QString ListSendQuestion(const quillory::mail::JournalReview& review);
+// When the latest send of a list stopped: the time of its journal's last change; nothing
+// without a journal.
+std::optional<std::time_t> ListSendStopped(const QString& listFile);
+
+// "12 minutes ago", "2 hours ago", "3 days ago", as a person says it.
+QString TimeAgo(std::time_t when, std::time_t now);
+// "It stopped 12 minutes ago after 12 of 30." (how many addresses have the letter of all
+// those that get one).
+QString StoppedSentence(const quillory::mail::JournalReview& review, std::optional<std::time_t> stopped,
+                        std::time_t now);
+
+// The choices the question offers for the list and its journal: a button's answer and
+// its text, and the words the question names it with.
+struct ListSendChoice {
+    QMessageBox::StandardButton answer;
+    QString button;
+    QString named;
+};
+std::vector<ListSendChoice> ListSendChoices(const quillory::mail::JournalReview& review);
+
+// What the question says about the list and its journal, naming the choices offered.
+QString ListSendQuestion(const quillory::mail::JournalReview& review, std::optional<std::time_t> stopped,
+                         std::time_t now = std::time(nullptr));

@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
         startup_trace::Mark("window shown");
         form1.activateWindow();
         if (!copyFailures.isEmpty()) MessageBoxes::ShowMessage(&form1, copyFailures.join('\n'));
+        // After the first paint: a list send that stopped part way is offered.
+        QTimer::singleShot(200, &form1, [&form1] { form1.OfferUnfinishedSends(); });
     });
     return app.exec();
 }

@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/unfinished_send_offer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -406,4 +407,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     keeper_->Stop();
     event->accept();
     emit closedForGood();
+}
+
+void TForm1::OfferUnfinishedSends() {
+    if (sender_) ::OfferUnfinishedSends(this, session_, *sender_, *EmailTab);
 }

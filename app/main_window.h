@@ -45,6 +45,8 @@ public:
     void RefreshPreview();
     // Selects a page without the page-change handling that a person's choice runs.
     void SelectPageByProgram(int index);
+    // Offers a list send that stopped before everyone had the letter (once the window is shown).
+    void OfferUnfinishedSends();
 
 public slots:
     void Timer2Timer();

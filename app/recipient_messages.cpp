@@ -32,6 +32,16 @@ RecipientMessages::RecipientMessages(const LetterSession& session, LetterValues 
     pictures_ = PicturePolicyOf(session, values_);
 }
 
+RecipientMessages::RecipientMessages(LetterSnapshot snapshot, LetterValues values,
+                                     quillory::mail::PicturePolicy pictures, const QString& from,
+                                     const QString& subject, bool fillSubject)
+    : snapshot_(std::move(snapshot)),
+      values_(std::move(values)),
+      from_(Utf8(from)),
+      subject_(Utf8(subject)),
+      fillSubject_(fillSubject),
+      pictures_(std::move(pictures)) {}
+
 quillory::mail::LetterMessage RecipientMessages::Compose(const quillory::Recipient& recipient) {
     const RecipientTexts own = RecipientTextsOf(recipient);
     lastLetter_ = snapshot_.Assemble(values_, LetterReader::Mail, own);

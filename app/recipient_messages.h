@@ -27,6 +27,9 @@ public:
     // are filled per recipient.
     RecipientMessages(const LetterSession& session, LetterValues values, const QString& from,
                       const QString& subject, bool fillSubject);
+    // The same from a copy of what assembly reads, such as a send's record.
+    RecipientMessages(LetterSnapshot snapshot, LetterValues values, quillory::mail::PicturePolicy pictures,
+                      const QString& from, const QString& subject, bool fillSubject);
 
     // The composed message for one recipient. Throws what assembly throws.
     quillory::mail::LetterMessage Compose(const quillory::Recipient& recipient);

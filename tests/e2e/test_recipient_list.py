@@ -90,12 +90,13 @@ def received_addresses(inbox):
     return [open(os.path.join(inbox, f), "rb").readline().decode().split(": ", 1)[1].strip() for f in received]
 
 
-def start_list_send(program, port, listing):
+def start_list_send(program, port, listing, subject="Happy birthday"):
     program.find("frame", "Quillory Template [ENBirthday.htm]")
     program.select_tab("Email")
     program.set_text(program.find("text", "Server address"), "127.0.0.1")
     program.set_text(program.find("text", "Port"), port)
     program.set_text(program.find("text", "From:"), "kate@example.org")
+    program.set_text(program.find("text", "Subject"), subject)
     program.press(program.find("radio button", "Use recipient list"))
     program.set_text(program.find("text", "Recipient List"), listing)
     program.press_and_go_on(program.find("push button", "Send"))
@@ -132,17 +133,30 @@ def kill_during_a_list_and_resume(folder):
 
     program = Program(folder, keep_settings=True)
     try:
-        start_list_send(program, port, listing)
-        alert = program.find("alert")
-        question = pyatspi.findDescendant(alert, lambda n: n.getRoleName() == "label").name
-        check(f"{len(before)} already have the letter; {len(addresses) - len(before)} to go." in question, question)
-        program.press(program.find("push button", "Resume with those still to go", within=alert))
+        # Started again, the program offers the send that stopped. Before answering, the
+        # person changes the subject box and sets a pace of one message a minute: the rest
+        # of the list still gets the letter as it was, at the pace it had (none).
+        offer = program.find("alert", "Unfinished send")
+        text = pyatspi.findDescendant(offer, lambda n: n.getRoleName() == "label").name
+        check(f"stopped" in text and f"after {len(before)} of {len(addresses)}." in text
+              and "to eight.txt" in text, text)
+        for button in ("Resume", "Show", "Discard"):
+            program.find("push button", button, within=offer)
+        program.select_tab("Email")
+        program.set_text(program.find("text", "Subject"), "A changed subject")
+        program.select_tab("Preferences")
+        program.set_text(program.find("text", "At most messages a minute"), "1")
+        program.press(program.find("push button", "Resume", within=offer))
         wait_for(lambda: len(received_addresses(inbox)) >= len(addresses), "the rest of the list")
         progress = program.find("dialog", "Progress")
         wait_for(lambda: not progress.getState().contains(pyatspi.STATE_SHOWING), "the end of the send")
         after = received_addresses(inbox)
         check(sorted(after) == sorted(addresses), f"each address exactly once: {after}")
         check(after[len(before):] == addresses[len(before):], f"the rest in list order: {after}")
+        for name in sorted(f for f in os.listdir(inbox) if f.endswith(".eml")):
+            with open(os.path.join(inbox, name), "rb") as f:
+                message = f.read().decode("utf-8", "replace")
+            check("Subject: Happy birthday" in message, f"{name} carries the subject the send began with")
     finally:
         program.close()
         server.terminate()
