@@ -2,6 +2,7 @@
 send killed part way that goes on where it stopped."""
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -123,6 +124,9 @@ def kill_during_a_list_and_resume(folder):
                  "three messages sent and the next one begun")
         os.kill(program.process.pid, signal.SIGKILL)
         program.process.wait()
+        # The person's settings folder outlives the program; each run here has a fresh one.
+        index = tempfile.mkdtemp(prefix="quillory-sends-")
+        shutil.copytree(program.path("unfinished-sends"), index, dirs_exist_ok=True)
     finally:
         program.close()
     before = received_addresses(inbox)
@@ -131,14 +135,15 @@ def kill_during_a_list_and_resume(folder):
         journalled = [line.split("\t")[3] for line in f.read().splitlines() if "\tsent\t" in line]
     check(journalled == before, f"the journal names what arrived: {journalled} / {before}")
 
-    program = Program(folder, keep_settings=True)
+    program = Program(folder, keep_settings=True,
+                      prepare=lambda f: shutil.copytree(index, os.path.join(f, "unfinished-sends")))
     try:
         # Started again, the program offers the send that stopped. Before answering, the
         # person changes the subject box and sets a pace of one message a minute: the rest
         # of the list still gets the letter as it was, at the pace it had (none).
         offer = program.find("alert", "Unfinished send")
         text = pyatspi.findDescendant(offer, lambda n: n.getRoleName() == "label").name
-        check(f"stopped" in text and f"after {len(before)} of {len(addresses)}." in text
+        check("stopped" in text and f"after {len(before)} of {len(addresses)}." in text
               and "to eight.txt" in text, text)
         for button in ("Resume", "Show", "Discard"):
             program.find("push button", button, within=offer)
