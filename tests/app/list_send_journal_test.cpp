@@ -6,6 +6,7 @@
 // report says where the journal is when no program can open its folder.
 #include <QApplication>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -108,11 +109,81 @@ private:
     bool immutable_ = false, made_ = false;
 };
 
+// A message as its reader shows it, read with Python's e-mail parser: the subject, the
+// letter's HTML and a line "<file name> <SHA-256>" per picture.
+QString MessageAsRead(const QByteArray& message) {
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c",
+                  "import email, email.policy, hashlib, sys\n"
+                  "m = email.message_from_binary_file(sys.stdin.buffer, policy=email.policy.default)\n"
+                  "print(m['subject'])\n"
+                  "for p in m.walk():\n"
+                  "    if p.get_content_type() == 'text/html': print(p.get_content())\n"
+                  "    if p.get_content_maintype() == 'image':\n"
+                  "        print(p.get_filename(), hashlib.sha256(p.get_content()).hexdigest())\n"});
+    python.write(message);
+    python.closeWriteChannel();
+    python.waitForFinished(kWaitMs);
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
 }  // namespace
 
 class ListSendJournalTest : public QObject {
     Q_OBJECT
 private slots:
+    // A list send that stopped after its first message (the journal as a kill leaves it)
+    // goes on with the letter as it was when it began: a headline typed, a picture
+    // changed on disk and a pace set since do not reach those still to go. The question
+    // says when the send stopped and how far it got, and names exactly its buttons.
+    void aResumeSendsTheLetterAsItWasWhenTheSendBegan() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        FillEmailPage(form, server.Port());
+        Email(form)->SubjectEd->setText("Happy birthday");
+        Box(form, 1107)->setText("The headline the send began with");
+        const QByteArray cake = ReadBytes(program.Template("cake.jpg"));
+        const QString list = WriteFile(program.dir.filePath("db/three.txt"),
+                                       "ann@example.org\nben@example.org\ncara@example.org\n");
+        UseList(form, list);
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(server.Received().size(), 3);
+        const QByteArray journal = ReadBytes(list + ".journal");
+        WriteFile(list + ".journal", journal.left(journal.indexOf('\n') + 1));
+
+        Box(form, 1107)->setText("A headline typed since");
+        Email(form)->SubjectEd->setText("A subject typed since");
+        WriteFile(program.Template("cake.jpg"), ReadBytes(program.Template("flower.jpg")));
+        Preferences(form)->PacingEd->setText("1");  // at one a minute the rest would not come in time
+        program.messages.clear();
+        program.answer = QMessageBox::Yes;  // go on with those still to go
+        QVERIFY(SendAndWait(form));
+        QVERIFY(!program.messages.empty());
+        const QString question = program.messages[0].text;
+        QVERIFY2(question.contains("This list was sent before: 1 already has the letter; 2 to go. It stopped less "
+                                   "than a minute ago after 1 of 3. Go on with those still to go or start again "
+                                   "from the top?"),
+                 qPrintable(question));
+        QCOMPARE(Recipients(server).mid(3), QStringList({"ben@example.org", "cara@example.org"}));
+        const QString cakeLine = "cake.jpg " + QCryptographicHash::hash(cake, QCryptographicHash::Sha256).toHex();
+        for (int i = 3; i < 5; ++i) {
+            const QString read = MessageAsRead(server.Message(i));
+            QVERIFY2(read.startsWith("Happy birthday\n") && read.contains("The headline the send began with") &&
+                         !read.contains("typed since") && read.contains(cakeLine),
+                     qPrintable(read));
+        }
+
+        // Start again: a new record of the letter as the boxes hold it now.
+        program.answer = QMessageBox::Ok;
+        Preferences(form)->PacingEd->clear();
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(server.Received().size(), 8);
+        QVERIFY(MessageAsRead(server.Message(7)).contains("A headline typed since"));
+    }
+
     // A Google Contacts export where some contacts have a phone number only: they get no
     // letter, no empty address ever reaches the server, and the report, the journal and
     // the next question count them apart from those sent and those that failed.
