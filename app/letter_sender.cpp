@@ -195,12 +195,17 @@ void LetterSender::CheckEnded() {
         return;
     }
     answerAwaited_ = true;
-    AskToSendToList(window_, result, [this](bool send) {
+    AskToSendToList(window_, result, [this](CheckAnswer answer) {
         answerAwaited_ = false;
-        if (!send || !check_) {
+        if (answer == CheckAnswer::Cancel || !check_) {
             EndCheck();
             return;
         }
+        // The recipients left out are set aside by the send and journalled; the list
+        // file stays as it is. A recipient's number in the send counts from 1.
+        checkedSettings_.leaveOut.clear();
+        if (answer == CheckAnswer::SendLeavingOut)
+            for (size_t index : check_->Result().RecipientsToLeaveOut()) checkedSettings_.leaveOut.push_back(index + 1);
         const QString path = *checkedOrder_.recipientList;
         ListToSend list;
         try {

@@ -87,20 +87,25 @@ quillory::RecipientListContents ListSendCheck::TakeContents() {
 }
 
 void AskToSendToList(QWidget* window, const quillory::mail::SendCheckResult& check,
-                     std::function<void(bool send)> answer) {
+                     std::function<void(CheckAnswer answer)> answer) {
     if (check.findings.empty()) {
-        answer(true);
+        answer(CheckAnswer::Send);
         return;
     }
     if (auto given = MessageBoxes::AnswerGivenInAdvance(ListSendCheckWindow::kCaption,
                                                         ListSendCheckWindow::SummaryText(check),
                                                         ListSendCheckWindow::FullListText(check))) {
-        answer(*given == QMessageBox::Yes);
+        answer(*given == QMessageBox::Yes       ? CheckAnswer::Send
+               : *given == QMessageBox::Discard ? CheckAnswer::SendLeavingOut
+                                                : CheckAnswer::Cancel);
         return;
     }
     auto* dialog = new ListSendCheckWindow(window, check);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [answer = std::move(answer)](int result) { answer(result == QDialog::Accepted); });
+    QObject::connect(dialog, &QDialog::finished, dialog, [answer = std::move(answer)](int result) {
+        answer(result == QDialog::Accepted                      ? CheckAnswer::Send
+               : result == ListSendCheckWindow::kLeaveOutResult ? CheckAnswer::SendLeavingOut
+                                                                : CheckAnswer::Cancel);
+    });
     dialog->open();
 }

@@ -46,8 +46,15 @@ private:
     QThread* thread_ = nullptr;
 };
 
+// What the person chose in the window of the check.
+enum class CheckAnswer {
+    Cancel,
+    Send,            // "Send anyway", or there was nothing to tell
+    SendLeavingOut,  // send, leaving out the recipients the findings name
+};
+
 // Shows the findings (when there are any) in the window of the check and calls `answer`
-// with true when the person chose "Send anyway" (or there was nothing to tell), false
-// for Cancel. The window is modal to `window` but does not block the caller.
+// with the person's choice. The window is modal to `window` but does not block the
+// caller. A responder answering in advance says Yes to send, Discard to leave out.
 void AskToSendToList(QWidget* window, const quillory::mail::SendCheckResult& check,
-                     std::function<void(bool send)> answer);
+                     std::function<void(CheckAnswer answer)> answer);

@@ -108,7 +108,18 @@ ListSendCheckWindow::ListSendCheckWindow(QWidget* parent, quillory::mail::SendCh
     SaveButton = buttons->addButton("Sa&ve the list...", QDialogButtonBox::ActionRole);
     SendButton = buttons->addButton("Send &anyway", QDialogButtonBox::AcceptRole);
     CancelButton = buttons->addButton(QDialogButtonBox::Cancel);
-    for (QPushButton* button : {SaveButton, SendButton, CancelButton}) {
+    LeaveOutButton = nullptr;
+    if (const size_t named = check_.RecipientsToLeaveOut().size(); named > 0) {
+        const QString noun = check_.table ? (named == 1 ? "row" : "rows") : (named == 1 ? "line" : "lines");
+        LeaveOutButton = buttons->addButton(
+            named == 1 ? "&Leave out this " + noun
+                       : QString("&Leave out these %1 %2").arg(QLocale(QLocale::English).toString(qulonglong(named)), noun),
+            QDialogButtonBox::ActionRole);
+        LeaveOutButton->setToolTip("Send to everyone else; the list file stays as it is");
+        connect(LeaveOutButton, &QPushButton::clicked, this, [this] { done(kLeaveOutResult); });
+    }
+    for (QPushButton* button : {SaveButton, SendButton, CancelButton, LeaveOutButton}) {
+        if (!button) continue;
         button->setAutoDefault(false);
         button->setAccessibleName(button->text().remove('&'));
     }

@@ -1,7 +1,8 @@
 // The window of the check before a list send: how many letters would go out, a short
 // summary of each kind of problem (its first few places and how many more), and the full
 // list of every place in a scrolling view that can be saved as a text file. Cancel is
-// the default button: Enter never sends.
+// the default button: Enter never sends. When findings name recipients whose letters
+// can be left out, a button sends to the others.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +18,8 @@ class ListSendCheckWindow : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char* kCaption = "Check before sending";
+    // The window's result when the person chose to leave out the recipients named.
+    static constexpr int kLeaveOutResult = 2;
 
     ListSendCheckWindow(QWidget* parent, quillory::mail::SendCheckResult check);
 
@@ -29,6 +32,7 @@ public:
     QListView* FullList;
     QPushButton* SaveButton;
     QPushButton* SendButton;
+    QPushButton* LeaveOutButton;  // null when no finding names a recipient to leave out
     QPushButton* CancelButton;
 
 private:

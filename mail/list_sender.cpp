@@ -1,5 +1,6 @@
 #include "mail/list_sender.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -17,7 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What a send does with one recipient.
-enum class Step { Send, Leave, NoAddress, Repeat };
+enum class Step { Send, Leave, NoAddress, Repeat, LeftOut };
 
 Step StepFor(ListStart start, const JournalReview& review, std::size_t number) {
     const std::size_t first = review.addresses.FirstWithAddressOf(number);
@@ -166,6 +167,8 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
     std::vector<std::uint8_t> steps(summary.lines);  // a byte a recipient: the list is read as it goes
     for (std::size_t number = 1; number <= summary.lines; ++number) {
         Step step = StepFor(start, review, number);
+        if (step == Step::Send && std::binary_search(settings.leaveOut.begin(), settings.leaveOut.end(), number))
+            step = Step::LeftOut;
         steps[number - 1] = static_cast<std::uint8_t>(step);
         summary.toTry += step == Step::Send ? 1 : 0;
     }
@@ -200,10 +203,11 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
         const std::string& address = recipient.address;
         if (step != Step::Send) {
             const std::string detail =
-                step == Step::NoAddress
-                    ? std::string("no address, so no letter")
-                    : "the same address as line " + std::to_string(review.addresses.FirstWithAddressOf(number)) +
-                          ", which gets the one letter";
+                step == Step::NoAddress ? std::string("no address, so no letter")
+                : step == Step::LeftOut ? std::string("left out at the check before sending")
+                                        : "the same address as line " +
+                                              std::to_string(review.addresses.FirstWithAddressOf(number)) +
+                                              ", which gets the one letter";
             journal.Record(number, SendOutcome::Skipped, address, detail);
             ++summary.skipped;
             owner.Finished({{}, number, SendOutcome::Skipped, address, detail}, nullptr);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/errors.h"
 #include "engine/recipient_fields.h"
@@ -31,6 +32,9 @@ struct ListSendSettings {
     bool keepConnection = false;  // one connection for the list instead of one per address
     int messagesPerMinute = 0;    // 0: no limit
     RetryRule retry{};
+    // The numbers of the recipients the person chose to leave out at the check before
+    // sending, ascending: they are set aside ("skipped") like rows without an address.
+    std::vector<std::size_t> leaveOut = {};
 };
 
 // One message, ready to go.

@@ -1,5 +1,6 @@
 #include "mail/send_check.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -99,17 +100,21 @@ bool HoldsSeveralAddresses(std::string_view text) {
 void CheckAddresses(const SendCheckRequest& request, Steps& steps, SendCheckResult& result) {
     const std::vector<Recipient>& recipients = request.recipients;
     std::vector<std::string> blank, malformed, several;
+    std::vector<size_t> malformedAt, severalAt;
     std::unordered_map<std::string, std::vector<size_t>> placesOfAddress;
     std::vector<std::string> order;
     for (size_t index = 0; index < recipients.size(); ++index, steps.Next()) {
         const Recipient& recipient = recipients[index];
         std::string_view whole = WholeAddress(request, index);
-        if (HoldsSeveralAddresses(whole))
+        if (HoldsSeveralAddresses(whole)) {
             several.push_back("\"" + ShownValue(whole) + "\" (" + recipient.where + ")");
+            severalAt.push_back(index);
+        }
         if (IsBlank(recipient.address)) {
             blank.push_back(recipient.where);
         } else if (!IsUsableAddress(recipient.address)) {
             malformed.push_back("\"" + ShownValue(recipient.address) + "\" (" + recipient.where + ")");
+            malformedAt.push_back(index);
         } else {
             ++result.letters;
             std::string key = LowerAscii(EnvelopeAddress(recipient.address));
@@ -126,13 +131,13 @@ void CheckAddresses(const SendCheckRequest& request, Steps& steps, SendCheckResu
     if (!malformed.empty())
         findings.push_back({Plural(malformed.size(), "address is", "addresses are") +
                                 " not an e-mail address: " + FirstOf(malformed) + ".",
-                            std::move(malformed)});
+                            std::move(malformed), std::move(malformedAt)});
     if (!several.empty())
         findings.push_back({Plural(several.size(), "address cell holds", "address cells hold") +
                                 " several addresses; only the first address of " +
                                 (several.size() == 1 ? "it" : "each") + " gets the letter: " +
                                 FirstOf(several, "; ") + ".",
-                            std::move(several)});
+                            std::move(several), std::move(severalAt)});
     std::vector<std::string> repeated;
     std::vector<size_t> letters;
     for (const std::string& address : order) {
@@ -186,26 +191,26 @@ void CheckEmptyFields(const SendCheckRequest& request, Steps& steps, SendCheckRe
         std::optional<std::string> boxText = request.boxes.EntryText(page, field.entryTag);
         bool boxEmpty = !boxText || IsBlank(*boxText);
         std::vector<std::string> empty;
-        for (const Recipient& recipient : request.recipients) {
+        std::vector<size_t> emptyAt;
+        for (size_t index = 0; index < request.recipients.size(); ++index, steps.Next()) {
+            const Recipient& recipient = request.recipients[index];
             auto value = recipient.values.find(field.entryTag);
-            if (value == recipient.values.end() ? boxEmpty : IsBlank(value->second))
+            if (value == recipient.values.end() ? boxEmpty : IsBlank(value->second)) {
                 empty.push_back(Named(recipient));
-            steps.Next();
+                emptyAt.push_back(index);
+            }
         }
-        if (empty.empty()) continue;
+        // Empty in every letter is a choice, such as a box the person leaves blank; empty
+        // in some letters only looks like a gap in the list.
+        if (empty.empty() || empty.size() == request.recipients.size()) continue;
         std::string column = ColumnOfTag(request, field.entryTag);
         std::string caption = CaptionOf(request, field.entryTag);
         std::string name = caption.empty() ? "The field \"" + ShownValue(field.name) + "\""
                                            : "The entry box \"" + ShownValue(caption) + "\"";
         if (!column.empty()) name += " (column \"" + ShownValue(column) + "\")";
-        if (empty.size() == request.recipients.size() && column.empty())
-            result.findings.push_back(
-                {name + " is empty in every letter: the list has no column for it and its entry box is empty.",
-                 {}});
-        else
-            result.findings.push_back({name + " is empty for " + Plural(empty.size(), "recipient", "recipients") +
-                                           ": " + FirstOf(empty) + ".",
-                                       std::move(empty)});
+        result.findings.push_back({name + " is empty for " + Plural(empty.size(), "recipient", "recipients") +
+                                       ": " + FirstOf(empty) + ".",
+                                   std::move(empty), std::move(emptyAt)});
     }
 }
 
@@ -213,6 +218,7 @@ void CheckEmptyFields(const SendCheckRequest& request, Steps& steps, SendCheckRe
 struct NamedPicture {
     PictureVerdict verdict;
     std::vector<std::string> places;  // the recipients whose own values name it
+    std::vector<size_t> recipients;   // and their positions in the list
     bool inEveryLetter = false;       // named by the template, a box or the letter body
 };
 
@@ -221,7 +227,7 @@ public:
     explicit PictureJudge(const SendCheckRequest& request) : request_(request) {}
 
     // Each picture a letter (or a recipient's own value) names, judged once however often named.
-    void Look(std::string_view html, Charset charset, const std::string* place) {
+    void Look(std::string_view html, Charset charset, const std::string* place, size_t index = 0) {
         for (const PictureSource& source : FindPictureSources(html)) {
             auto path = PictureFilePath(html.substr(source.start, source.length), charset,
                                         request_.pictures.templateFolder);
@@ -232,13 +238,16 @@ public:
                 order_.push_back(*path);
             }
             if (!place) known->second.inEveryLetter = true;
-            else if (known->second.places.empty() || known->second.places.back() != *place)
+            else if (known->second.places.empty() || known->second.places.back() != *place) {
                 known->second.places.push_back(*place);
+                known->second.recipients.push_back(index);
+            }
         }
     }
 
     void Tell(SendCheckResult& result) const {
         std::vector<std::string> sentences;
+        std::vector<size_t> recipients;  // whose own values name a picture that would not go
         for (const std::string& path : order_) {
             const NamedPicture& picture = pictures_.at(path);
             const PictureVerdict& verdict = picture.verdict;
@@ -246,6 +255,7 @@ public:
             std::string sentence =
                 (verdict.reason == "is not a picture" ? "The file " : "The picture ") + ShownValue(path);
             const bool every = picture.inEveryLetter || picture.places.empty();
+            if (!every) recipients.insert(recipients.end(), picture.recipients.begin(), picture.recipients.end());
             if (!every) sentence += " (named by " + JoinNames(picture.places, kNamedAtMost) + ")";
             sentence += " " + verdict.reason + ": ";
             const bool one = !every && picture.places.size() == 1;
@@ -258,13 +268,13 @@ public:
             sentences.push_back(std::move(sentence));
         }
         if (sentences.size() == 1)
-            result.findings.push_back({sentences[0], sentences});
+            result.findings.push_back({sentences[0], sentences, std::move(recipients)});
         else if (!sentences.empty()) {
             std::string summary = Count(sentences.size()) + " pictures would not go as the letter shows them.";
             for (size_t i = 0; i < std::min(sentences.size(), kNamedAtMost); ++i) summary += " " + sentences[i];
             if (sentences.size() > kNamedAtMost)
                 summary += " And " + Count(sentences.size() - kNamedAtMost) + " more.";
-            result.findings.push_back({std::move(summary), std::move(sentences)});
+            result.findings.push_back({std::move(summary), std::move(sentences), std::move(recipients)});
         }
     }
 
@@ -290,10 +300,10 @@ void CheckPictures(const SendCheckRequest& request, Steps& steps, SendCheckResul
     }
     PictureJudge judge(request);
     judge.Look(letter, request.templateCharset, nullptr);
-    for (const Recipient& recipient : request.recipients) {
+    for (size_t index = 0; index < request.recipients.size(); ++index, steps.Next()) {
+        const Recipient& recipient = request.recipients[index];
         for (const auto& [tag, value] : recipient.values)
-            if (value.find('<') != std::string::npos) judge.Look(value, Charset::Utf8, &recipient.where);
-        steps.Next();
+            if (value.find('<') != std::string::npos) judge.Look(value, Charset::Utf8, &recipient.where, index);
     }
     judge.Tell(result);
 }
@@ -356,8 +366,17 @@ std::string ShownValue(std::string_view text, size_t shownCharacters) {
     return shown + "\xE2\x80\xA6 (" + Count(characters) + " characters)";
 }
 
+std::vector<size_t> SendCheckResult::RecipientsToLeaveOut() const {
+    std::vector<size_t> all;
+    for (const SendCheckFinding& finding : findings) all.insert(all.end(), finding.recipients.begin(), finding.recipients.end());
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+}
+
 SendCheckResult CheckBeforeSending(const SendCheckRequest& request) {
     SendCheckResult result;
+    result.table = request.table != nullptr;
     if (request.recipients.empty()) {
         result.findings.push_back({"The list has no recipients: nothing would be sent.", {}});
         return result;

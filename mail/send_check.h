@@ -52,12 +52,18 @@ struct SendCheckRequest {
 struct SendCheckFinding {
     std::string summary;             // one sentence; it names at most the first few places
     std::vector<std::string> items;  // every place or address it is about, for the full list
+    // The recipients it is about (their positions in the list, from 0) whose letters the
+    // send can leave out; empty for a finding about the whole list.
+    std::vector<std::size_t> recipients = {};
 };
 
 struct SendCheckResult {
     std::vector<SendCheckFinding> findings;  // empty when nothing would go wrong
     std::size_t letters = 0;                 // letters that would go out: recipients with a usable address
+    bool table = false;                      // the list is a table: its recipients are rows, not lines
     bool cancelled = false;
+    // Every recipient a finding names that the send can leave out, ascending, once each.
+    std::vector<std::size_t> RecipientsToLeaveOut() const;
 };
 
 // A usable address: a mailbox with a bare address of the form local@domain, neither
@@ -71,7 +77,8 @@ bool IsUsableAddress(std::string_view text);
 std::string ShownValue(std::string_view text, std::size_t characters = 60);
 
 // The findings, in this order: addresses, cells with several addresses, duplicates,
-// empty fields, pictures, the table's rows and columns.
+// empty fields, pictures, the table's rows and columns. A field the template uses that
+// no recipient's letter fills is no finding: the person left it empty on purpose.
 SendCheckResult CheckBeforeSending(const SendCheckRequest& request);
 
 }  // namespace quillory::mail

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include "app/email_page.h"
+#include "app/letter_sender.h"
+#include "app/list_send_report_window.h"
 #include "app/list_send_check_window.h"
 #include "program_fixture.h"
 #include "smtp_server.h"
@@ -96,8 +98,10 @@ private slots:
                   " (named by row 3) is not a file but a device or a pipe: that letter would go without it.",
               QString("The picture /dev/zero (named by row 3) lies outside the template's folder"),
               QString("1 address is not an e-mail address: \"c\u241Ft@example.org\" (row 4)."),
-              QString("The entry box \"Street and number\" is empty in every letter"), QString("3 letters will go out.")})
+              QString("3 letters will go out.")})
             QVERIFY2(summary.contains(expected), qPrintable(summary));
+        // A box left empty for everyone is the person's choice, not a mistake.
+        QVERIFY2(!summary.contains("Street and number"), qPrintable(summary));
         // What a screen reader gets goes on past the control character to the end.
         QVERIFY(AccessibleName(check->Summary).endsWith("3 letters will go out."));
         QVERIFY(check->CancelButton->isDefault());
@@ -118,6 +122,70 @@ private slots:
         for (int i = 0; i < 3; ++i) envelopes << server.Envelope(i)["rcpt_tos"].toString();
         QCOMPARE(envelopes, (QStringList{"b1@example.org", "b4@example.org", "ann@example.org"}));
         QCOMPARE(program.checks.size(), size_t(2));
+    }
+
+    // The rows a finding names can be left out: the others get the letter, the rows left
+    // out are journalled as skipped and counted, and the list file stays as it was. The
+    // same for the lines of an address list.
+    void theRecipientsFoundCanBeLeftOut() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, server.Port());
+        struct Case {
+            const char* file;
+            QByteArray bytes;
+            QString button;
+            QStringList sent;
+            QStringList skipped;  // number and reason as the journal has them
+        } cases[] = {
+            {"db/contacts.csv",
+             "E-mail Address,Recipient's name\r\n"
+             "ann@example.org,Ann Lee\r\n"
+             "bo at example.org,Bo Berg\r\n"
+             "cara@example.org,\r\n"
+             "dan@example.org,Dan Roe\r\n",
+             "Leave out these 2 rows",
+             {"ann@example.org", "dan@example.org"},
+             {"2\tskipped\tbo at example.org\tleft out at the check before sending",
+              "3\tskipped\tcara@example.org\tleft out at the check before sending"}},
+            {"db/lines.txt", "ann@example.org\r\n\r\nnot an address\r\nben@example.org\r\n", "Leave out this line",
+             {"ann@example.org", "ben@example.org"},
+             {"2\tskipped\t\tno address, so no letter",
+              "3\tskipped\tnot an address\tleft out at the check before sending"}},
+        };
+        int received = 0;
+        for (const Case& c : cases) {
+            const QString list = WriteFile(program, c.file, c.bytes);
+            UseList(form, list);
+            program.checkAnswer = QMessageBox::NoButton;
+            Email(form)->SendMailBtn->click();
+            ListSendCheckWindow* check = WaitForCheckWindow();
+            QVERIFY(check);
+            QVERIFY(check->LeaveOutButton);
+            QCOMPARE(AccessibleName(check->LeaveOutButton), c.button);
+            QTest::mouseClick(check->LeaveOutButton, Qt::LeftButton);
+            QVERIFY(WaitUntilSendable(form));
+            QTRY_COMPARE_LONG(server.Received().size(), received + 2);
+            for (int i = 0; i < 2; ++i)
+                QCOMPARE(server.Envelope(received + i)["rcpt_tos"].toString(), c.sent[i]);
+            received += 2;
+            QFile file(list);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), c.bytes);
+            file.close();
+            QFile journal(list + ".journal");
+            QVERIFY(journal.open(QIODevice::ReadOnly));
+            QStringList skipped;
+            for (const QString& line : QString::fromUtf8(journal.readAll()).split('\n', Qt::SkipEmptyParts))
+                if (line.contains("\tskipped\t")) skipped << line.section('\t', 1);
+            QCOMPARE(skipped, c.skipped);
+            ListSendReportWindow* report = form.findChild<LetterSender*>()->ReportWindow();
+            QVERIFY(report);
+            QCOMPARE(report->Summary->text(), QString("Sent 2 of 4; 0 failed; 2 skipped"));
+            report->CloseBtn->click();
+        }
     }
 
     // 40,000 rows that name 20,000 addresses twice: the window tells the count and the

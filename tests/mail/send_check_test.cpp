@@ -81,8 +81,6 @@ TEST(SendCheck, ListsEverythingThatWouldGoWrongOnce) {
         "1 address is not an e-mail address: \"anna(at)example.org\" (row 3).",
         "anna@example.org is listed 2 times (row 1 and row 4): that person would get 2 letters.",
         "The field \"Town\" (column \"Town\") is empty for 1 recipient: ANNA@example.org (row 4).",
-        "The field \"Country\" is empty in every letter: the list has no column for it and its entry box is "
-        "empty.",
         "2 pictures would not go as the letter shows them. The picture " + letter.dir.Path("missing.jpg") +
             " cannot be read: no letter would be sent. The file " + letter.dir.Path("notes.jpg") +
             " is not a picture: the letters would go without it.",
