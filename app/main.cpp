@@ -60,6 +60,9 @@ int main(int argc, char** argv) {
     form1.showMaximized();
     QTimer::singleShot(0, &form1, [&form1, copyFailures] {
         startup_trace::Mark("window shown");
+        // The pane's renderer starts while the window waits for its start-up sequence, so
+        // the first letter does not wait for it.
+        form1.findChild<BrowserPane*>("CppWebBrowser1")->ShowInBrowser({}, quillory::Charset::Utf8);
         form1.activateWindow();
         if (!copyFailures.isEmpty()) MessageBoxes::ShowMessage(&form1, copyFailures.join('\n'));
         // After the first paint: a list send that stopped part way is offered.

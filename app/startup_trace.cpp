@@ -7,6 +7,7 @@
 #include <QWebEngineView>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace startup_trace {
 
@@ -39,8 +40,13 @@ bool WithoutWait() {
     return nowait;
 }
 
+namespace {
+bool templateLoaded = false;  // the first letter is the one the start-up template gives
+}
+
 void Mark(const char* step) {
     if (!On()) return;
+    if (std::string_view(step) == "template loaded") templateLoaded = true;
     std::fprintf(stderr, "quillory-startup %.1f %ld %s\n", static_cast<double>(Clock().nsecsElapsed()) / 1e6,
                  ResidentKilobytes(), step);
     std::fflush(stderr);
@@ -50,7 +56,7 @@ void MarkFirstLetterPainted(QWebEngineView& pane) {
     if (!On()) return;
     auto marked = std::make_shared<bool>(false);
     QObject::connect(&pane, &QWebEngineView::loadFinished, &pane, [&pane, marked](bool ok) {
-        if (!ok || *marked || pane.url().isEmpty() || pane.url().scheme() == "about") return;
+        if (!ok || *marked || !templateLoaded) return;
         *marked = true;
         pane.page()->runJavaScript("new Promise(r => requestAnimationFrame(() => r(1)))",
                                    QWebEngineScript::ApplicationWorld,
