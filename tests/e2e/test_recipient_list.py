@@ -147,6 +147,13 @@ def kill_during_a_list_and_resume(folder):
               and "to eight.txt" in text, text)
         for button in ("Resume", "Show", "Discard"):
             program.find("push button", button, within=offer)
+        # Show: the letter the first recipient still to go gets, in a window of its own;
+        # closed, the offer comes again.
+        program.press(program.find("push button", "Show", within=offer))
+        shown = program.find("dialog", f"The letter to {addresses[len(before)]}, as it will go out")
+        program.press(program.find("push button", "Close", within=shown))
+        wait_for(lambda: gone(shown), "the letter's window to close")
+        offer = program.find("alert", "Unfinished send")
         program.select_tab("Email")
         program.set_text(program.find("text", "Subject"), "A changed subject")
         program.select_tab("Preferences")
