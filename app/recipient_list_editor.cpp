@@ -4,9 +4,15 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/recipient_table_editor.h"
 #include "engine/errors.h"
@@ -59,6 +65,16 @@ TForm4::TForm4(const QString& programDir, QWidget* parent) : QDialog(parent), pr
     BitBtn2 = new QPushButton("&Save", this);
     BitBtn2->setObjectName("BitBtn2");
     BitBtn2->setDefault(true);
+    BitBtn2->setToolTip("Saves the list to its own file (Ctrl+S)");
+    SaveAsBtn = new QPushButton("Sa&ve as...", this);
+    SaveAsBtn->setObjectName("SaveAsBtn");
+    SaveAsBtn->setAccessibleName("Save as");
+    SaveAsBtn->setAutoDefault(false);
+    SaveAsBtn->setToolTip("Saves the list under a name you choose (Ctrl+Shift+S)");
+    for (QPushButton* button : {BitBtn2, SaveAsBtn}) button->setAccessibleDescription(button->toolTip());
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, &TForm4::BitBtn2Click);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), this), &QShortcut::activated, this,
+            &TForm4::SaveAsBtnClick);
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setAccessibleName("Recipients, one address a line");
@@ -75,6 +91,7 @@ TForm4::TForm4(const QString& programDir, QWidget* parent) : QDialog(parent), pr
     buttons->addWidget(BitBtn1);
     buttons->addStretch();
     buttons->addWidget(BitBtn2);
+    buttons->addWidget(SaveAsBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
     layout->addWidget(views_, 1);
@@ -82,14 +99,16 @@ TForm4::TForm4(const QString& programDir, QWidget* parent) : QDialog(parent), pr
     connect(BitBtn1, &QPushButton::clicked, this, &TForm4::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm4::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm4::BitBtn3Click);
+    connect(SaveAsBtn, &QPushButton::clicked, this, &TForm4::SaveAsBtnClick);
 }
 
-void TForm4::LoadList(const QString& path) {
+void TForm4::Load(const QString& path, bool replaceSame) {
     auto bytes = quillory::ReadFileBytes(LocalPath(path));
     if (!bytes) throw quillory::FileReadError(path.toStdString());
     quillory::CheckContactFileName(path.toStdString(), *bytes);
     if (quillory::DetectRecipientListFormat(*bytes) != quillory::RecipientListFormat::AddressLines) {
-        LoadTable(*bytes, LocalPath(QFileInfo(path).fileName()));
+        LoadTable(*bytes, LocalPath(QFileInfo(path).fileName()), replaceSame);
+        listFile_ = path;
         return;
     }
     quillory::DecodedList list = quillory::DecodeRecipientList(*bytes, LocalPath(QFileInfo(path).fileName()));
@@ -100,17 +119,33 @@ void TForm4::LoadList(const QString& path) {
     for (const auto& line : quillory::ReadRecipientList(list.text)) lines << QString::fromStdString(line);
     bool endsWithBreak = !list.text.empty() && (list.text.back() == '\n' || list.text.back() == '\r');
     QString text = lines.join('\n') + (endsWithBreak ? "\n" : "");
-    if (text == Memo1->toPlainText()) return;
+    listFile_ = path;
+    if (text == Memo1->toPlainText() && !replaceSame) return;
     Memo1->setPlainText(text);
     Memo1->document()->setModified(false);
 }
 
-void TForm4::LoadTable(std::string_view bytes, const std::string& fileName) {
+void TForm4::LoadTable(std::string_view bytes, const std::string& fileName, bool replaceSame) {
     quillory::RecipientTable table = quillory::ReadRecipientTable(bytes, fileName);
-    bool same = ShowsTable() && table == TableEditor->Table();
+    bool same = ShowsTable() && table == TableEditor->Table() && !replaceSame;
     views_->setCurrentWidget(TableEditor);
-    if (width() < 640) resize(640, height());
-    if (!same) TableEditor->SetTable(std::move(table));
+    if (!same) {
+        TableEditor->SetTable(std::move(table));
+        FitTable();
+    }
+}
+
+void TForm4::FitTable() {
+    QTableWidget* grid = TableEditor->Grid;
+    int columns = 0;
+    for (int column = 0; column < grid->columnCount(); ++column) columns += grid->columnWidth(column);
+    QMargins margins = layout()->contentsMargins();
+    int wanted = margins.left() + margins.right() + 2 * grid->frameWidth() +
+                 grid->verticalHeader()->sizeHint().width() + columns +
+                 grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+    QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    wanted = std::min(std::max(wanted, 640), screenArea.width() * 9 / 10);
+    if (wanted > width()) resize(wanted, std::max(height(), std::min(560, screenArea.height() * 9 / 10)));
 }
 
 bool TForm4::ShowsTable() const {
@@ -163,29 +198,66 @@ void TForm4::BitBtn1Click() {
     }
 }
 
-bool TForm4::SaveWithDialog() {
+bool TForm4::RefusedAsContactFile() {
+    if (!ShowsTable() || !TableEditor->IsReadOnly()) return false;
+    MessageBoxes::ShowMessage(this, "This is a contact file (.vcf): it is shown here to look at and is not "
+                                    "saved from here. Change the contacts in your address book and export "
+                                    "them again.");
+    return true;
+}
+
+bool TForm4::Save() {
     TableEditor->FinishEditing();
-    if (ShowsTable() && TableEditor->IsReadOnly()) {
-        MessageBoxes::ShowMessage(this, "This is a contact file (.vcf): it is shown here to look at and is not "
-                                        "saved from here. Change the contacts in your address book and export "
-                                        "them again.");
-        return false;
-    }
+    if (RefusedAsContactFile()) return false;
+    if (listFile_.isEmpty()) return SaveAs();
+    return SaveTo(listFile_);
+}
+
+bool TForm4::SaveAs() {
+    TableEditor->FinishEditing();
+    if (RefusedAsContactFile()) return false;
     SaveChoice choice = SaveChoiceFor(ShowsTable() ? TableEditor->Layout().format
                                                    : quillory::RecipientListFormat::AddressLines);
-    QString file = FileDialogs::ChooseFileToSave(this, "Save", DbFolder(), choice.filter, choice.suffix);
+    QString start = listFile_.isEmpty() ? DbFolder() : listFile_;
+    QString file = FileDialogs::ChooseFileToSave(this, "Save as", start, choice.filter, choice.suffix);
     if (file.isEmpty()) return false;
+    return SaveTo(file);
+}
+
+bool TForm4::SaveTo(const QString& path) {
     try {
-        SaveList(file);
+        SaveList(path);
     } catch (const quillory::EngineError& error) {
         ShowError(this, error);
         return false;
     }
+    listFile_ = path;
+    Memo1->document()->setModified(false);
+    TableEditor->MarkSaved();
     return true;
 }
 
+void TForm4::Discard() {
+    if (!listFile_.isEmpty() && QFileInfo(listFile_).isFile()) {
+        try {
+            Load(listFile_, true);
+            return;
+        } catch (const quillory::EngineError&) {
+            // The file can no longer be read: the list is emptied as a new one.
+        }
+    }
+    listFile_.clear();
+    views_->setCurrentWidget(Memo1);
+    Memo1->clear();
+    Memo1->document()->setModified(false);
+}
+
 void TForm4::BitBtn2Click() {
-    SaveWithDialog();
+    Save();
+}
+
+void TForm4::SaveAsBtnClick() {
+    SaveAs();
 }
 
 void TForm4::BitBtn3Click() {
@@ -194,10 +266,23 @@ void TForm4::BitBtn3Click() {
 
 void TForm4::closeEvent(QCloseEvent* event) {
     TableEditor->FinishEditing();
-    if (!IsModified() || !MessageBoxes::AskYesNo(this, "Recipient List", "Do you want to save this list?") ||
-        SaveWithDialog()) {
+    if (!IsModified()) {
         event->accept();
         return;
     }
-    event->ignore();
+    QString question = listFile_.isEmpty()
+                           ? QString("Save this new list before closing?")
+                           : QString("Save the changes to \"%1\" before closing?").arg(QFileInfo(listFile_).fileName());
+    QMessageBox::StandardButton answer =
+        MessageBoxes::AskChoice(this, "Recipient List", question,
+                                {{QMessageBox::Save, "&Save"}, {QMessageBox::Discard, "&Discard changes"},
+                                 {QMessageBox::Cancel, "Cancel"}});
+    if (answer == QMessageBox::Save && Save()) {
+        event->accept();
+    } else if (answer == QMessageBox::Discard) {
+        Discard();
+        event->accept();
+    } else {
+        event->ignore();
+    }
 }

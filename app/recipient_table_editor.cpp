@@ -60,6 +60,8 @@ RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
     Grid->setSelectionBehavior(QAbstractItemView::SelectItems);
     Grid->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid->setWordWrap(false);
+    Grid->verticalHeader()->setMaximumWidth(Grid->fontMetrics().averageCharWidth() * 28);
+    Grid->verticalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     AddRowBtn = AddButton("&Add row", QKeySequence(Qt::CTRL | Qt::Key_Insert),
                           "Adds an empty row below the current one");
@@ -103,6 +105,9 @@ RecipientTableEditor::RecipientTableEditor(QWidget* parent) : QWidget(parent) {
     connect(Grid, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         modified_ = true;
         RowEdited(item->row());
+        if (std::ranges::count(nameColumns_, item->column()) ||
+            item->column() == static_cast<int>(table_.addressColumn))
+            LabelRows(item->row(), item->row());
     });
     connect(Grid, &QTableWidget::currentCellChanged, this, &RecipientTableEditor::UpdateButtons);
     UpdateButtons();
@@ -141,6 +146,8 @@ void RecipientTableEditor::SetTable(quillory::RecipientTable table) {
         FillRow(static_cast<int>(row), table_.rows[row],
                 row < table_.rowTexts.size() ? static_cast<int>(row) : -1);
     table_.rows.clear();
+    FindNameColumns();
+    LabelRows(0);
     if (Grid->rowCount() > 0) Grid->setCurrentCell(0, static_cast<int>(table_.addressColumn));
     Grid->resizeColumnsToContents();
     modified_ = false;
@@ -219,6 +226,7 @@ void RecipientTableEditor::AddRowBtnClick() {
         Grid->insertRow(row);
         FillRow(row, std::vector<std::string>(table_.header.size()), -1);
     }
+    LabelRows(row);
     modified_ = true;
     Grid->setCurrentCell(row, static_cast<int>(table_.addressColumn));
     Grid->setFocus();
@@ -230,6 +238,7 @@ void RecipientTableEditor::RemoveRowBtnClick() {
     if (row < 0) return;
     int column = Grid->currentColumn();
     Grid->removeRow(row);
+    LabelRows(row);
     modified_ = true;
     if (Grid->rowCount() > 0) Grid->setCurrentCell(std::min(row, Grid->rowCount() - 1), column);
     UpdateButtons();
@@ -254,6 +263,7 @@ void RecipientTableEditor::MoveCurrentRow(int by) {
         Grid->setRowHeight(row, Grid->rowHeight(target));
         Grid->setRowHeight(target, rowHeight);
     }
+    LabelRows(std::min(row, target), std::max(row, target));
     modified_ = true;
     Grid->setCurrentCell(target, column);
     Grid->setFocus();
@@ -284,6 +294,56 @@ void RecipientTableEditor::RenameCurrentColumn() {
     if (title->text() == ColumnTitleEdit->text()) return;
     title->setText(ColumnTitleEdit->text());
     modified_ = true;
+    std::vector<int> before = nameColumns_;
+    FindNameColumns();
+    if (nameColumns_ != before) LabelRows(0);
+}
+
+void RecipientTableEditor::FindNameColumns() {
+    int given = -1, family = -1;
+    nameColumns_.clear();
+    for (int column = 0; column < Grid->columnCount(); ++column) {
+        QTableWidgetItem* item = Grid->horizontalHeaderItem(column);
+        QString title = item ? item->text().toLower() : QString();
+        if (column == static_cast<int>(table_.addressColumn) || !title.contains("name")) continue;
+        auto hasAny = [&title](std::initializer_list<const char*> words) {
+            return std::ranges::any_of(words, [&title](const char* word) { return title.contains(word); });
+        };
+        if (hasAny({"nick", "phonetic", "organi", "company", "screen", "file as", "middle", "prefix", "suffix",
+                    "user"}))
+            continue;
+        if (hasAny({"first", "given", "vorname"})) {
+            if (given < 0) given = column;
+        } else if (hasAny({"last", "family", "surname", "nachname"})) {
+            if (family < 0) family = column;
+        } else {
+            nameColumns_ = {column};
+            return;
+        }
+    }
+    for (int column : {given, family})
+        if (column >= 0) nameColumns_.push_back(column);
+}
+
+void RecipientTableEditor::LabelRows(int from, int to) {
+    if (to < 0 || to >= Grid->rowCount()) to = Grid->rowCount() - 1;
+    auto cellText = [this](int row, int column) {
+        QTableWidgetItem* cell = column >= 0 ? Grid->item(row, column) : nullptr;
+        return cell ? cell->text().simplified() : QString();
+    };
+    for (int row = std::max(from, 0); row <= to; ++row) {
+        QStringList names;
+        for (int column : nameColumns_)
+            if (QString name = cellText(row, column); !name.isEmpty()) names << name;
+        QString who = names.join(' ');
+        if (who.isEmpty()) who = cellText(row, static_cast<int>(table_.addressColumn));
+        QString label = QString::number(row + 1);
+        if (!who.isEmpty()) label += "  " + who;
+        QTableWidgetItem* header = Grid->verticalHeaderItem(row);
+        if (!header) Grid->setVerticalHeaderItem(row, header = new QTableWidgetItem);
+        if (header->text() != label) header->setText(label);
+        header->setToolTip(label);
+    }
 }
 
 void RecipientTableEditor::RowEdited(int row) {

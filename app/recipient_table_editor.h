@@ -1,8 +1,10 @@
 // A recipient list with columns shown as a table: the header row gives the column
 // titles, every further row is one recipient. Cells are edited in place; rows are added,
 // removed and moved by buttons and keys; a column's title is changed in the title box
-// and columns are added at the end. The list keeps the way its file was written: rows
-// nobody edited are saved byte for byte as they came.
+// and columns are added at the end. Each row's header gives its number and whose row it is
+// (the name, else the address), so that it stays in view while the table scrolls sideways.
+// The list keeps the way its file was written: rows nobody edited are saved byte for byte
+// as they came.
 #pragma once
 
 #include <QWidget>
@@ -29,6 +31,8 @@ public:
     // Set by any edit of a cell or title, and by adding, removing or moving a row or
     // adding a column.
     bool IsModified() const { return modified_; }
+    // The table as shown was saved: the changed mark clears.
+    void MarkSaved() { modified_ = false; }
     // A contact file (.vcf) is shown to look at: its cells and rows cannot be changed.
     bool IsReadOnly() const { return table_.layout.format == quillory::RecipientListFormat::VCard; }
 
@@ -55,8 +59,14 @@ private:
     void UpdateButtons();
     void RenameCurrentColumn();
     void RowEdited(int row);
+    // The columns whose cells name the recipient: the first whose title is a whole name
+    // ("Name", "Display Name"), else those of the given and the family name.
+    void FindNameColumns();
+    // The row headers of rows `from` to `to` (-1: the last), numbered from 1.
+    void LabelRows(int from, int to = -1);
 
     quillory::RecipientTable table_;  // the header, layout and address column of the list shown
     bool modified_ = false;
     int titleColumn_ = -1;  // the column whose title the title box shows
+    std::vector<int> nameColumns_;
 };

@@ -6,7 +6,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 #include "app/recipient_list_editor.h"
 #include "app/recipient_table_editor.h"
@@ -76,7 +80,10 @@ struct ListEditor {
             return answer;
         });
         form.SetRecipientListPath([this] { return chosenList; });
-        FileDialogs::SetResponder([this](const QString&, const QString&) { return saveAs; });
+        FileDialogs::SetResponder([this](const QString& caption, const QString& start) {
+            dialogs << caption + ": " + start;
+            return saveAs;
+        });
     }
     ~ListEditor() {
         MessageBoxes::SetResponder({});
@@ -97,7 +104,8 @@ struct ListEditor {
     QString chosenList;
     QString saveAs;
     QStringList questions;
-    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    QStringList dialogs;  // the file dialogs asked, with the file or folder each started at
+    QMessageBox::StandardButton answer = QMessageBox::Save;
 };
 
 }  // namespace
@@ -105,41 +113,92 @@ struct ListEditor {
 class RecipientListEditorTest : public QObject {
     Q_OBJECT
 private slots:
-    void showingLoadsTheChosenListAndSavingWritesCrLf() {
+    // Save (Ctrl+S) writes the list to its own file without asking where; Save as
+    // (Ctrl+Shift+S) asks, starting at the list's own file, and the list then belongs there.
+    // A list typed anew has no file yet: Save asks too, starting in the lists' folder.
+    void saveWritesTheListsOwnFileAndSaveAsAsks() {
         ListEditor editor;
         editor.chosenList = editor.dir.filePath("db/list.txt");
-        QFile file(editor.chosenList);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("a@example.org\n\nb@example.org\n");
-        file.close();
+        WriteFile(editor.chosenList, "a@example.org\n\nb@example.org\n");
         editor.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor.form));
         QCOMPARE(editor.form.Memo1->toPlainText(), QString("a@example.org\n\nb@example.org\n"));
+        QTest::keyClick(editor.form.Memo1, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(editor.form.Memo1, "c@example.org");
+        QTest::keyClick(editor.form.Memo1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(ReadAll(editor.chosenList), QByteArray("a@example.org\r\n\r\nb@example.org\r\nc@example.org"));
+        QVERIFY(editor.dialogs.isEmpty());
         QVERIFY(editor.form.close());
-        QVERIFY(editor.questions.isEmpty());
+        QVERIFY(editor.questions.isEmpty());  // saved: nothing to ask
 
-        editor.saveAs = editor.dir.filePath("db/copy.txt");
-        editor.form.BitBtn2Click();
-        QCOMPARE(ReadAll(editor.saveAs), QByteArray("a@example.org\r\n\r\nb@example.org\r\n"));
+        editor.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+        editor.saveAs = editor.dir.filePath("copy.txt");
+        QTest::keyClick(editor.form.Memo1, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(editor.dialogs, QStringList{"Save as: " + editor.chosenList});
+        QCOMPARE(ReadAll(editor.saveAs), ReadAll(editor.chosenList));
+        QCOMPARE(editor.form.ListFile(), editor.saveAs);
+        QTest::keyClick(editor.form.Memo1, Qt::Key_Return);
+        QTest::keyClicks(editor.form.Memo1, "d@example.org");
+        QTest::mouseClick(editor.form.BitBtn2, Qt::LeftButton);  // Save: to the copy now
+        QCOMPARE(editor.dialogs.size(), 1);
+        QVERIFY(ReadAll(editor.saveAs).endsWith("c@example.org\r\nd@example.org"));
+        QVERIFY(ReadAll(editor.chosenList).endsWith("c@example.org"));
+
+        ListEditor anew;
+        anew.form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&anew.form));
+        QTest::keyClicks(anew.form.Memo1, "e@example.org");
+        anew.saveAs = anew.dir.filePath("db/new.txt");
+        QTest::keyClick(anew.form.Memo1, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(anew.dialogs, QStringList{"Save as: " + anew.form.DbFolder()});
+        QCOMPARE(ReadAll(anew.saveAs), QByteArray("e@example.org"));
     }
 
-    void closingAfterChangesAsks() {
+    // Closing a changed list asks only then, with buttons that say what they do: Cancel
+    // keeps the window and the edit, Discard closes and the list's file is shown again
+    // next time, Save writes the list's own file.
+    void closingAChangedListOffersSaveDiscardOrCancel() {
         ListEditor editor;
+        editor.chosenList = editor.dir.filePath("db/list.txt");
+        WriteFile(editor.chosenList, "a@example.org\n");
         editor.form.show();
-        QTest::keyClicks(editor.form.Memo1, "c@example.org");
-        editor.answer = QMessageBox::No;
-        QVERIFY(editor.form.close());
-        QCOMPARE(editor.questions.last(), QString("Recipient List: Do you want to save this list?"));
-        QCOMPARE(editor.form.Memo1->toPlainText(), QString("c@example.org"));
+        QVERIFY(QTest::qWaitForWindowActive(&editor.form));
+        QTest::keyClicks(editor.form.Memo1, "c@example.org ");
 
-        editor.form.show();
-        editor.answer = QMessageBox::Yes;
-        editor.saveAs.clear();  // the save dialog is cancelled
+        // The box itself, answered by a person: its buttons and Cancel.
+        MessageBoxes::SetResponder({});
+        QStringList buttons;
+        QTimer::singleShot(0, [&buttons] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            for (QAbstractButton* button : box->buttons()) buttons << button->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
         QVERIFY(!editor.form.close());
+        std::sort(buttons.begin(), buttons.end());
+        QCOMPARE(buttons, QStringList({"&Discard changes", "&Save", "Cancel"}));
         QVERIFY(editor.form.isVisible());
-        editor.saveAs = editor.dir.filePath("db/new.txt");
+        QCOMPARE(editor.form.Memo1->toPlainText(), QString("c@example.org a@example.org\n"));
+
+        MessageBoxes::SetResponder([&editor](const QString& caption, const QString& text) {
+            editor.questions << caption + ": " + text;
+            return editor.answer;
+        });
+        editor.answer = QMessageBox::Discard;
         QTest::keyClick(&editor.form, Qt::Key_Escape);
         QVERIFY(!editor.form.isVisible());
-        QCOMPARE(ReadAll(editor.saveAs), QByteArray("c@example.org"));
+        QCOMPARE(editor.questions, QStringList{"Recipient List: Save the changes to \"list.txt\" before closing?"});
+        QCOMPARE(ReadAll(editor.chosenList), QByteArray("a@example.org\n"));
+        editor.form.show();
+        QCOMPARE(editor.form.Memo1->toPlainText(), QString("a@example.org\n"));
+
+        QTest::keyClicks(editor.form.Memo1, "b@example.org ");
+        editor.answer = QMessageBox::Save;
+        QTest::mouseClick(editor.form.BitBtn3, Qt::LeftButton);
+        QVERIFY(!editor.form.isVisible());
+        QCOMPARE(ReadAll(editor.chosenList), QByteArray("b@example.org a@example.org\r\n"));
+        QVERIFY(editor.dialogs.isEmpty());
     }
 
     // Each list shows as a table and, unchanged, saves byte for byte as it came. Then a
@@ -171,7 +230,8 @@ private slots:
                  QString::fromStdString(table.rows[0][table.addressColumn]));
 
         editor.saveAs = editor.dir.filePath("db/unchanged");
-        QTest::mouseClick(editor.form.BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(editor.form.SaveAsBtn, Qt::LeftButton);
+        QCOMPARE(editor.dialogs, QStringList{"Save as: " + editor.chosenList});
         quillory::RecipientTable unchanged = quillory::ReadRecipientTable(Bytes(ReadAll(editor.saveAs)));
         QCOMPARE(Bytes(ReadAll(editor.saveAs)), original);
         QCOMPARE(RowLines(unchanged.rows), RowLines(table.rows));
@@ -210,10 +270,11 @@ private slots:
         rowTexts.insert(rowTexts.end(), table.rowTexts.begin() + 2, table.rowTexts.end());
         table.rowTexts = rowTexts;
 
-        editor.saveAs = editor.dir.filePath("db/edited");
-        QVERIFY(editor.form.close());
-        QCOMPARE(editor.questions, QStringList{"Recipient List: Do you want to save this list?"});
-        std::string saved = Bytes(ReadAll(editor.saveAs));
+        QVERIFY(editor.form.close());  // saves to the list's own file
+        QCOMPARE(editor.questions,
+                 QStringList{"Recipient List: Save the changes to \"" + fixture + "\" before closing?"});
+        QCOMPARE(editor.dialogs.size(), 1);
+        std::string saved = Bytes(ReadAll(editor.chosenList));
         quillory::RecipientTable again = quillory::ReadRecipientTable(saved);
         QCOMPARE(again.header, table.header);
         QCOMPARE(RowLines(again.rows), RowLines(table.rows));
@@ -222,6 +283,49 @@ private slots:
         QCOMPARE(again.layout.charset.Name(), table.layout.charset.Name());
         QCOMPARE(again.layout.byteOrderMark, table.layout.byteOrderMark);
         QCOMPARE(again.layout.lineEnd, table.layout.lineEnd);
+    }
+
+    // A narrow list opens showing all its columns, a wide one as wide as the screen allows.
+    // Each row's header names whose row it is, and stays in view while the table scrolls to
+    // its last column; it follows an edit of the name.
+    void theTableOpensWideEnoughAndRowHeadersSayWhoseRowItIs_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("firstRow");
+        QTest::newRow("name") << "tab_separated.txt" << "1  Nora Quinn";
+        QTest::newRow("display name") << "thunderbird.csv" << "1  Anna Berglund";
+        QTest::newRow("first and last") << "google.csv" << "1  Dora Lindqvist";
+        QTest::newRow("no name: the address") << "unknown_title.csv" << "1  claire.martin@example.fr";
+    }
+    void theTableOpensWideEnoughAndRowHeadersSayWhoseRowItIs() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, firstRow);
+        ListEditor editor;
+        editor.ShowList(fixture);
+        QTableWidget* grid = editor.Grid();
+        int columns = 0;
+        for (int column = 0; column < grid->columnCount(); ++column) columns += grid->columnWidth(column);
+        QRect screenArea = editor.form.screen()->availableGeometry();
+        QVERIFY(editor.form.frameGeometry().width() <= screenArea.width());
+        if (columns + grid->verticalHeader()->width() < screenArea.width() * 8 / 10)
+            QTRY_COMPARE(grid->horizontalScrollBar()->maximum(), 0);
+        else
+            QVERIFY2(editor.form.width() >= screenArea.width() * 9 / 10, qPrintable(QString::number(editor.form.width())));
+
+        QCOMPARE(grid->verticalHeaderItem(0)->text(), firstRow);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualItemRect(grid->item(0, 0)).center());
+        QTest::keyClick(grid, Qt::Key_End);
+        QCOMPARE(grid->currentColumn(), grid->columnCount() - 1);
+        QVERIFY(grid->verticalHeader()->isVisible());
+        QVERIFY(grid->verticalHeader()->width() > grid->fontMetrics().horizontalAdvance(firstRow) / 2);
+        QCOMPARE(grid->verticalHeaderItem(0)->text(), firstRow);
+
+        if (fixture == "tab_separated.txt") {
+            TypeIntoCell(grid, 1, 0, "Oscar W. Wu");
+            QCOMPARE(grid->verticalHeaderItem(1)->text(), QString("2  Oscar W. Wu"));
+            QTest::keyClick(grid, Qt::Key_Up, Qt::AltModifier);
+            QCOMPARE(grid->verticalHeaderItem(0)->text(), QString("1  Oscar W. Wu"));
+            QCOMPARE(grid->verticalHeaderItem(1)->text(), QString("2  Nora Quinn"));
+        }
     }
 
     void aCharacterTheListsCharsetLacksIsRefusedAndTheFileKept() {
@@ -280,14 +384,13 @@ private slots:
         QCOMPARE(grid->horizontalHeaderItem(3)->text(), QString("Anrede"));
         TypeIntoCell(grid, 1, 3, "Monsieur");
 
-        editor.saveAs = editor.dir.filePath("db/fixed.csv");
         QVERIFY(editor.form.close());
-        QCOMPARE(Bytes(ReadAll(editor.saveAs)),
+        QCOMPARE(Bytes(ReadAll(editor.chosenList)),
                  std::string("Nom,Email,Ville,Anrede\r\n"
                              "Claire Martin,claire.martin@example.fr,Nantes,\r\n"
                              "Luc Bernard,,Rennes,Monsieur\r\n"
                              "Chlo\u00E9 Petit,Chlo\u00E9 Petit <chloe@example.fr>,Brest,\r\n"));
-        quillory::RecipientTable fixed = quillory::ReadRecipientTable(Bytes(ReadAll(editor.saveAs)));
+        quillory::RecipientTable fixed = quillory::ReadRecipientTable(Bytes(ReadAll(editor.chosenList)));
         QCOMPARE(fixed.addressFound, quillory::AddressColumnFound::ByTitle);
         QCOMPARE(fixed.AddressColumnTitle(), std::string("Email"));
     }
@@ -363,7 +466,7 @@ private slots:
             QVERIFY2(help.contains("<td class=\"k\">" + button->accessibleName() + "</td>"),
                      qPrintable(button->accessibleName()));
         QVERIFY(help.contains("<td class=\"k\">" + table->ColumnTitleEdit->accessibleName() + "</td>"));
-        for (QPushButton* button : {editor.form.BitBtn1, editor.form.BitBtn2, editor.form.BitBtn3})
+        for (QPushButton* button : {editor.form.BitBtn1, editor.form.BitBtn2, editor.form.SaveAsBtn, editor.form.BitBtn3})
             QVERIFY2(help.contains("<span class=\"ui\">" + button->text().remove('&') + "</span>"),
                      qPrintable(button->text()));
     }
