@@ -9,8 +9,10 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string_view>
 
+#include "engine/text_util.h"
 #include "mail/mail_address.h"
 #include "mail/connection_cutter.h"
 #include "mail/send_error.h"
@@ -40,9 +42,30 @@ bool IsCommandVerb(std::string_view verb) {
 }
 
 // Everything the callbacks of one transfer share.
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether lines of an EHLO reply name the SMTPUTF8 extension: "250-SMTPUTF8".
+bool NamesSmtpUtf8(std::string_view lines) {
+    while (!lines.empty()) {
+        const size_t end = lines.find('\n');
+        std::string_view line = lines.substr(0, end);
+        lines = end == std::string_view::npos ? std::string_view() : lines.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+        if (line.size() == 12 && line.substr(0, 3) == "250" && LowerAscii(line.substr(4)) == "smtputf8") return true;
+    }
+    return false;
+}
+
 class Transfer {
 public:
-    Transfer(const std::string& message, TransferObserver& observer) : message_(message), observer_(observer) {}
+    // `offersUtf8` holds what the server's EHLO reply said of SMTPUTF8 on this connection;
+    // it outlives the transfer with the connection. `asciiOnly` is the address (if any)
+    // that needs SMTPUTF8: not ASCII before its @.
+    Transfer(const std::string& message, TransferObserver& observer, std::optional<bool>& offersUtf8,
+             std::string asciiOnly)
+        : message_(message), observer_(observer), offersUtf8_(offersUtf8), needsUtf8_(std::move(asciiOnly)) {}
 
     static size_t Read(char* buffer, size_t size, size_t count, void* self) {
         auto& transfer = *static_cast<Transfer*>(self);
@@ -64,10 +87,15 @@ public:
         }) ? 0 : 1;
     }
 
-    // Called once the connection is ready for MAIL FROM.
+    // Called once the connection is ready for MAIL FROM. An address that needs SMTPUTF8
+    // goes no further to a server that does not offer it.
     static int Ready(void* self, char*, char*, int, int) {
         auto& transfer = *static_cast<Transfer*>(self);
         transfer.step_ = TransferStep::Commands;
+        if (!transfer.needsUtf8_.empty() && transfer.offersUtf8_ == false) {
+            transfer.stoppedForUtf8_ = true;
+            return CURL_PREREQFUNC_ABORT;
+        }
         return transfer.Guarded([&] {
             transfer.observer_.Connected();
             return !transfer.observer_.CancelRequested();
@@ -86,10 +114,12 @@ public:
             transfer.quitting_ = verb == "QUIT";
             if (transfer.quitting_) return 0;
             if (IsCommandVerb(verb)) transfer.lastCommand_ = std::string(verb);
+            if (verb == "EHLO" || verb == "HELO") transfer.offersUtf8_ = false;
             transfer.lastReply_.clear();
             transfer.replyComplete_ = false;
         } else if (type == CURLINFO_HEADER_IN) {
             transfer.AddReplyLines(text);
+            if (transfer.lastCommand_ == "EHLO" && NamesSmtpUtf8(text)) transfer.offersUtf8_ = true;
         } else if (type == CURLINFO_DATA_OUT) {
             transfer.dataOut_ += size;
         }
@@ -123,6 +153,7 @@ public:
         if (exception_) std::rethrow_exception(exception_);
     }
 
+    bool StoppedForUtf8() const { return stoppedForUtf8_; }
     const std::string& LastCommand() const { return lastCommand_; }
     const std::string& LastReply() const { return lastReply_; }
     TransferStep Step() const { return step_; }
@@ -144,6 +175,9 @@ private:
 
     const std::string& message_;
     TransferObserver& observer_;
+    std::optional<bool>& offersUtf8_;
+    std::string needsUtf8_;
+    bool stoppedForUtf8_ = false;
     size_t readOffset_ = 0;
     size_t reported_ = 0;
     size_t dataOut_ = 0;
@@ -166,9 +200,9 @@ long CurlSslLevel(Encryption encryption) {
 
 // Sends one message on `curl`, which keeps its connection afterwards when `keep` is
 // set (a connection it already holds is used again); otherwise it closes it.
-void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, const SmtpServer& server,
-             const std::string& from, const std::string& to, const std::string& message, TransferObserver& observer,
-             bool keep) {
+void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, std::optional<bool>& offersUtf8,
+             const SmtpServer& server, const std::string& from, const std::string& to, const std::string& message,
+             TransferObserver& observer, bool keep) {
     // libcurl writes the addresses into MAIL FROM and RCPT TO as they are: a line break
     // would end the command and let the rest of the address speak to the server.
     for (const std::string* address : {&from, &to})
@@ -179,7 +213,12 @@ void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, const 
                                 "so nothing was sent.");
     ConnectionPlan plan = PlanConnection(server);
 
-    Transfer transfer(message, observer);
+    // A domain that is not ASCII goes as its ASCII form (libcurl converts it), but the part
+    // before the @ can only go to a server that offers SMTPUTF8.
+    std::string needsUtf8;
+    for (const std::string* address : {&from, &to})
+        if (needsUtf8.empty() && !IsAscii(address->substr(0, address->rfind('@')))) needsUtf8 = *address;
+    Transfer transfer(message, observer, offersUtf8, needsUtf8);
     std::unique_ptr<curl_slist, ListFree> recipients(curl_slist_append(nullptr, to.c_str()));
     char curlDetail[CURL_ERROR_SIZE] = "";
 
@@ -237,6 +276,11 @@ void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, const 
         transfer.ReportSent(message.size());
         return;
     }
+    if (transfer.StoppedForUtf8())
+        throw SendError(SendError::Kind::Address,
+                        "The address \"" + needsUtf8 + "\" has letters outside plain ASCII before the @, and the mail "
+                        "server \"" + plan.host + "\" does not take such addresses (it does not offer SMTPUTF8), so "
+                        "nothing was sent to it.");
     if (cutter->WasCut()) code = CURLE_ABORTED_BY_CALLBACK;
     SendError error = DescribeFailure({code, plan.host, plan.port, from, to,
                                        plan.encryption == Encryption::Required, transfer.LastCommand(),
@@ -261,6 +305,7 @@ struct CurlHandle {
     }
     std::shared_ptr<ConnectionCutter> cutter;
     std::unique_ptr<CURL, EasyCleanup> easy;
+    std::optional<bool> offersUtf8;  // unknown until the server's EHLO reply
 };
 
 } // namespace
@@ -268,7 +313,7 @@ struct CurlHandle {
 void TransmitMessage(const SmtpServer& server, const std::string& from, const std::string& to,
                      const std::string& message, TransferObserver& observer) {
     CurlHandle handle;
-    Perform(handle.easy.get(), handle.cutter, server, from, to, message, observer, false);
+    Perform(handle.easy.get(), handle.cutter, handle.offersUtf8, server, from, to, message, observer, false);
 }
 
 struct SmtpSession::Connection : CurlHandle {};
@@ -282,7 +327,8 @@ void SmtpSession::Transmit(const std::string& from, const std::string& to, const
     if (connection_ && connection_->cutter->WasCut()) connection_.reset();
     if (!connection_) connection_ = std::make_unique<Connection>();
     try {
-        Perform(connection_->easy.get(), connection_->cutter, server_, from, to, message, observer, true);
+        Perform(connection_->easy.get(), connection_->cutter, connection_->offersUtf8, server_, from, to, message,
+                observer, true);
     } catch (...) {
         // Whatever state the failure left the conversation in, the next message starts
         // on a fresh connection.

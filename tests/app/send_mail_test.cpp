@@ -186,6 +186,51 @@ private slots:
         QVERIFY(mail.contains("@example.org>\r\n") && mail.contains("Message-Id: <"));
     }
 
+    // An address with letters outside ASCII before the @ goes with SMTPUTF8 to a server
+    // that offers it, in the envelope and in the To: header as written; to one that does
+    // not it is named plainly before anything is sent to it. A domain that is not ASCII
+    // reaches either server in its ASCII form.
+    void addressesBeyondAsciiGoWhereTheServerTakesThem() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        const QString beatrice = QString::fromUtf8("béatrice.dupont@example.org");
+        struct Case {
+            bool smtpUtf8;
+            QString to;
+            QString envelope;  // as the server heard it; empty: nothing may arrive
+            QByteArray toHeader;
+        } cases[] = {
+            {true, beatrice, beatrice, "To: <" + beatrice.toUtf8() + ">\r\n"},
+            {false, beatrice, {}, {}},
+            {false, QString::fromUtf8("ann@bücher.example"), "ann@xn--bcher-kva.example",
+             "To: <ann@xn--bcher-kva.example>\r\n"},
+        };
+        for (const Case& c : cases) {
+            SmtpServer server(c.smtpUtf8 ? QStringList{"--smtputf8"} : QStringList{});
+            FillEmailPage(form, server.Port());
+            Email(form)->ToEd->setText(c.to);
+            program.messages.clear();
+            QVERIFY(SendAndWait(form));
+            if (c.envelope.isEmpty()) {
+                QCOMPARE(program.messages.size(), size_t(1));
+                QCOMPARE(program.messages[0].text,
+                         "The address \"" + c.to + "\" has letters outside plain ASCII before the @, and the mail "
+                         "server \"127.0.0.1\" does not take such addresses (it does not offer SMTPUTF8), so nothing "
+                         "was sent to it.");
+                QCOMPARE(server.Received().size(), 0);
+                continue;
+            }
+            QVERIFY2(program.messages.empty(), qPrintable(program.messages.empty() ? "" : program.messages[0].text));
+            QCOMPARE(server.Received().size(), 1);
+            QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), c.envelope);
+            QCOMPARE(server.Envelope(0)["mail_options"].toString().contains("SMTPUTF8"), c.smtpUtf8);
+            const QByteArray mail = server.Message(0);
+            QVERIFY2(mail.contains(c.toHeader), mail.left(600).constData());
+            QCOMPARE(StatusPanel(form, 0)->text(), "Letter sent to " + c.to);
+        }
+    }
+
     // Nothing goes out from an empty sender, and a pasted line break in an address
     // cannot turn into commands to the server.
     void unusableAddressesAreRefusedBeforeAnythingIsSent() {

@@ -21,6 +21,8 @@ Each flag makes it misbehave in one way, or records what arrives:
   --auth USER:PASSWORD     require AUTH PLAIN or LOGIN with these (allowed without
                            TLS: the server only listens on loopback)
   --tls-cert F --tls-key K offer STARTTLS with this certificate
+  --smtputf8               offer SMTPUTF8 in the EHLO reply (addresses and headers in
+                           UTF-8); without it a line that is not ASCII gets 500
 """
 
 import argparse
@@ -74,7 +76,8 @@ class Recorder:
                 json.dump({"mail_from": envelope.mail_from, "rcpt_tos": ",".join(envelope.rcpt_tos),
                            "tls": "true" if session.ssl is not None else "false",
                            "authenticated": "true" if session.authenticated else "false",
-                           "peer_port": str(session.peer[1])}, f)
+                           "peer_port": str(session.peer[1]),
+                           "mail_options": " ".join(envelope.mail_options)}, f)
             # Complete before the client hears 250, so a test can read it at once.
             os.rename(stem + ".eml.part", stem + ".eml")
         if self.drop_after is not None and self.drop_after in envelope.rcpt_tos:
@@ -121,7 +124,8 @@ async def serve_silently():
 async def serve_smtp(options):
     handler = Recorder(options.record, options.refuse_recipient, options.refuse_message, options.hold_reply,
                        options.defer_recipient, options.drop_after_message)
-    settings = {"hostname": "localhost", "ident": "quillory test server"}
+    settings = {"hostname": "localhost", "ident": "quillory test server",
+                "enable_SMTPUTF8": options.smtputf8}
     if options.auth:
         settings.update(auth_required=True, auth_require_tls=False,
                         authenticator=authenticator_for(options.auth))
@@ -151,6 +155,7 @@ async def main():
     parser.add_argument("--auth")
     parser.add_argument("--tls-cert")
     parser.add_argument("--tls-key")
+    parser.add_argument("--smtputf8", action="store_true")
     options = parser.parse_args()
 
     server = await (serve_silently() if options.silent else serve_smtp(options))
