@@ -333,9 +333,11 @@ bool LetterSender::LetterOfListSend(const SendOrder& order, ListToSend& list, co
                 list = RecordedList(record);
                 table_ = list.table;
                 server = RecordedServer(record, sameAccount ? order.password : QString());
-                const int retries = settings.retry.retries;
-                settings = RecordedSettings(record);
-                settings.retry.retries = retries;
+                // The pacing and the connection as recorded; what the check now chose to leave out stays.
+                quillory::mail::ListSendSettings pacing = RecordedSettings(record);
+                pacing.retry.retries = settings.retry.retries;
+                pacing.leaveOut = std::move(settings.leaveOut);
+                settings = std::move(pacing);
                 messages = RecordedMessages(*recorded);
                 NoteListSend(session_, listFile);
                 return true;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCryptographicHash>
+#include <QDirIterator>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -175,6 +176,19 @@ private slots:
                          !read.contains("typed since") && read.contains(cakeLine),
                      qPrintable(read));
         }
+
+        // A record whose copy of a picture has gone since: said, and nothing is sent.
+        WriteFile(list + ".journal", journal.left(journal.indexOf('\n') + 1));
+        QDirIterator copies(list + ".send/files", {"cake.jpg"}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(copies.hasNext());
+        QVERIFY(QFile::remove(copies.next()));
+        program.messages.clear();
+        QVERIFY(SendAndWait(form));
+        QVERIFY(program.messages.size() >= 2);
+        QVERIFY2(program.messages.back().text.contains("lacks its copy of the picture") &&
+                     program.messages.back().text.contains("Nothing was sent"),
+                 qPrintable(program.messages.back().text));
+        QCOMPARE(server.Received().size(), 5);
 
         // Start again: a new record of the letter as the boxes hold it now.
         program.answer = QMessageBox::Ok;
