@@ -440,6 +440,7 @@ void LetterSender::Report(const AddressResult& result) {
     // Refusals differ by address and reply: the first opens its box, the report names all.
     const QString kind = refused                                        ? QString("control character")
                          : result.kind == SendError::Kind::Refused     ? QString("refused by the server")
+                         : result.error.contains("SMTPUTF8")           ? QString("needs SMTPUTF8")
                          : HasOwnExplanation(result.kind)              ? result.error
                                                                         : QString(kSendingFailed);
     const QString reason =

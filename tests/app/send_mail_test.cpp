@@ -229,6 +229,19 @@ private slots:
             QVERIFY2(mail.contains(c.toHeader), mail.left(600).constData());
             QCOMPARE(StatusPanel(form, 0)->text(), "Letter sent to " + c.to);
         }
+        // In a list the addresses such a server cannot take are told once, and each has
+        // its row in the report.
+        SmtpServer server({});
+        FillEmailPage(form, server.Port());
+        UseList(form, WriteList(program, QString(beatrice + "\r\nann@example.org\r\nzo\u00EB@example.org\r\n").toUtf8()));
+        program.messages.clear();
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(program.messages.size(), size_t(1));
+        QVERIFY2(program.messages[0].text.contains("(it does not offer SMTPUTF8)"), qPrintable(program.messages[0].text));
+        QCOMPARE(server.Received().size(), 1);
+        const ShownReport report = TakeReport(form);
+        QCOMPARE(report.summary, QString("Sent 1 of 3; 2 failed"));
+        QCOMPARE(report.rows.size(), 2);
     }
 
     // Nothing goes out from an empty sender, and a pasted line break in an address
