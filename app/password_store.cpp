@@ -184,6 +184,23 @@ QString MailPasswordStore::PasswordForSend() {
     return password_->text();
 }
 
+QString MailPasswordStore::PasswordForAccount(const QString& server, const QString& user) {
+    const QString account = user + '@' + server;
+    if (account == account_) return PasswordForSend();
+    if (!known_.contains(account)) {
+        Fetch(account);
+        QEventLoop loop;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &loop, [this, &loop, account] {
+            if (!fetching_.contains(account)) loop.quit();
+        });
+        poll.start(20);
+        QTimer::singleShot(kStoreWaitMs, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return known_.value(account);
+}
+
 bool MailPasswordStore::Write(const QString& account, const QString& password) {
     if (password.isEmpty()) {
         // An emptied box forgets the account's password.

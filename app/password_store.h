@@ -35,6 +35,8 @@ public:
     // The password of the account the boxes name, as a send uses it: waits for the
     // store's answer when it is still on its way, a few seconds at most.
     QString PasswordForSend();
+    // The same for another account (a recorded send's server and user name).
+    QString PasswordForAccount(const QString& server, const QString& user);
     // At close: puts the passwords typed in this run into the store (an emptied box
     // forgets its account's). True when the store keeps the shown account's password,
     // so the settings file must not.

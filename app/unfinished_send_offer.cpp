@@ -133,8 +133,10 @@ void OfferUnfinishedSends(QWidget* window, LetterSession& session, LetterSender&
                 continue;  // asked again, Resume within reach
             }
             if (answer == QMessageBox::Yes) {
-                SendOrder boxes{{}, {}, {}, {}, email.ServerEd->text(), email.PortEd->text(), email.UserEd->text(),
-                                email.PasswordStore->PasswordForSend()};
+                // The password of the recorded account, asked of the password store.
+                const QString host = Text(send->record.server.host), user = Text(send->record.server.user);
+                SendOrder boxes{{}, {}, {}, {}, host, Text(send->record.server.port), user,
+                                user.isEmpty() ? QString() : email.PasswordStore->PasswordForAccount(host, user)};
                 sender.ResumeRecordedSend(boxes, listFile, ResumeStart(review));
                 return;
             }
