@@ -40,12 +40,12 @@ int main(int argc, char** argv) {
         }
         return true;
     };
-    if (!typeAll(typing)) return 1;
+    if (!typeAll(typing)) { std::fprintf(stderr, "typing without saves: no paint\n"); return 1; }
     for (const QByteArray& letter : letters) {
         QElapsedTimer timer;
         timer.start();
         bare.setHtml(QString::fromUtf8(letter), QUrl::fromLocalFile(program.dir.filePath("templates/")));
-        if (!WaitForPaint(bare)) return 1;
+        if (!WaitForPaint(bare)) { std::fprintf(stderr, "bare: no paint\n"); return 1; }
         reference.push_back(timer.nsecsElapsed() / 1e6);
     }
 
@@ -54,8 +54,20 @@ int main(int argc, char** argv) {
     QObject::connect(keeper, &SettingsKeeper::saved, [&saves] { ++saves; });
     keeper->Start();
     edit3->clear();
-    if (!WaitForPaint(*Pane(form))) return 1;
-    if (!typeAll(keeping)) return 1;
+    if (!typeAll(keeping)) { std::fprintf(stderr, "typing with saves: no paint\n"); return 1; }
+
+    const int typingSaves = saves;
+    // One save as a pause ends: both files written, after a change to one box.
+    std::vector<double> saving;
+    for (int i = 0; i < 20; ++i) {
+        edit3->setText(typed + QString::number(i % 2));
+        QElapsedTimer timer;
+        timer.start();
+        if (!keeper->SaveNow()) return 1;
+        saving.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    edit3->setText(typed);
+    WaitForPaint(*Pane(form));
 
     QString shown = EvaluateInPage(Pane(form)->page(), "document.body.innerText").toString();
     bool newest = shown.contains(typed.trimmed());
@@ -68,7 +80,9 @@ int main(int argc, char** argv) {
                 Percentile(typing, 0.95) / Percentile(reference, 0.95), newest ? "yes" : "NO");
     std::printf("Typing while typed text is saved (%d saves): p50 %.1f ms, p95 %.1f ms; ratio to typing "
                 "without saves p50 %.2f, p95 %.2f\n",
-                saves, Percentile(keeping, 0.5), Percentile(keeping, 0.95),
+                typingSaves, Percentile(keeping, 0.5), Percentile(keeping, 0.95),
                 Percentile(keeping, 0.5) / Percentile(typing, 0.5), Percentile(keeping, 0.95) / Percentile(typing, 0.95));
+    std::printf("One save after a pause (qlr.ini and the companion file): p50 %.1f ms, p95 %.1f ms\n",
+                Percentile(saving, 0.5), Percentile(saving, 0.95));
     return newest ? 0 : 1;
 }

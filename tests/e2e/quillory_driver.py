@@ -24,11 +24,17 @@ CONTROL = 37  # the keycode of the left Control key
 class Program:
     """Quillory started from a copy of the program folder, so each test has its own files."""
 
-    def __init__(self, program_folder, keep_settings=False, prepare=None):
-        self.folder = tempfile.mkdtemp(prefix="quillory-e2e-")
-        shutil.copytree(program_folder, self.folder, dirs_exist_ok=True)
-        if not keep_settings:
-            os.remove(os.path.join(self.folder, "qlr.ini"))
+    def __init__(self, program_folder, keep_settings=False, prepare=None, in_place=False):
+        """in_place starts the program in a folder an earlier Program made (a later run
+        over the same files); that earlier Program removes the folder when it closes."""
+        self.in_place = in_place
+        if in_place:
+            self.folder = program_folder
+        else:
+            self.folder = tempfile.mkdtemp(prefix="quillory-e2e-")
+            shutil.copytree(program_folder, self.folder, dirs_exist_ok=True)
+            if not keep_settings:
+                os.remove(os.path.join(self.folder, "qlr.ini"))
         if prepare:
             prepare(self.folder)
         self.log = open(os.path.join(self.folder, "program.log"), "wb")
@@ -59,7 +65,8 @@ class Program:
                 self.process.wait(10)
             except subprocess.TimeoutExpired:
                 self.process.kill()
-        shutil.rmtree(self.folder, ignore_errors=True)
+        if not self.in_place:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
     # Finding things.
     def find(self, role, name=None, within=None, timeout=FAILURE_LIMIT, showing=None):
