@@ -272,7 +272,8 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
     }
     messagesPerMinute_ = used.messagesPerMinute;
     if (!messages)
-        messages = std::make_unique<RecipientMessages>(session_, values_(), order.from, order.subject, list.table);
+        messages =
+            std::make_unique<RecipientMessages>(session_, values_(), order.from, order.subject, list.table);
     if (!CheckLetter(*messages, {list_ ? std::string() : order.to.toStdString(), {}, {}})) {
         emit finished();
         return false;
@@ -329,7 +330,8 @@ bool LetterSender::LetterOfListSend(const SendOrder& order, ListToSend& list, co
         try {
             if (std::optional<RecordedSend> recorded = ListSendRecordOf(listFile)) {
                 const quillory::mail::SendRecord& record = recorded->record;
-                const bool sameAccount = Utf8(order.host.trimmed()) == record.server.host && Utf8(order.user) == record.server.user;
+                const bool sameAccount =
+                    Utf8(order.host.trimmed()) == record.server.host && Utf8(order.user) == record.server.user;
                 list = RecordedList(record);
                 table_ = list.table;
                 server = RecordedServer(record, sameAccount ? order.password : QString());
@@ -365,9 +367,10 @@ bool LetterSender::LetterOfListSend(const SendOrder& order, ListToSend& list, co
                              server, settings));
         NoteListSend(session_, listFile);
     } catch (const std::exception&) {
-        MessageBoxes::ShowWarning(window_, "The record of this send cannot be written beside the list or in the state "
-                                           "folder. The letters go out; if the send stops, going on with it sends "
-                                           "the letter as the boxes hold it then.");
+        MessageBoxes::ShowWarning(window_,
+                                  "The record of this send cannot be written beside the list or in the state "
+                                  "folder. The letters go out; if the send stops, going on with it sends the "
+                                  "letter as the boxes hold it then.");
     }
     return true;
 }

@@ -49,7 +49,8 @@ QString IndexFolder(const LetterSession& session) {
 
 QString IndexFile(const LetterSession& session, const QString& listFile) {
     const std::string path = LocalPath(QFileInfo(listFile).absoluteFilePath());
-    return IndexFolder(session) + "/" + QString::fromStdString(quillory::mail::ContentHash(path).substr(0, 24));
+    return IndexFolder(session) + "/" +
+           QString::fromStdString(quillory::mail::ContentHash(path).substr(0, 24));
 }
 
 }  // namespace
@@ -70,7 +71,8 @@ quillory::mail::SendRecord RecordOfListSend(const LetterSession& session, const 
     record.charset = std::string(quillory::CharsetName(snapshot.charset));
     record.companionCharset = std::string(quillory::CharsetName(session.Substitutions().FileCharset()));
     for (const auto& [tag, text] : values.entries) record.entries[tag] = Utf8(text);
-    for (const quillory::EntryCaption& caption : captions) record.captions.emplace_back(caption.tag, caption.caption);
+    for (const quillory::EntryCaption& caption : captions)
+        record.captions.emplace_back(caption.tag, caption.caption);
     if (!values.letterBodyPath.isEmpty()) record.letterBody.path = LocalPath(values.letterBodyPath);
     for (size_t slot = 0; slot < values.pictures.size(); ++slot) {
         const LetterPicture& picture = values.pictures[slot];
@@ -78,20 +80,22 @@ quillory::mail::SendRecord RecordOfListSend(const LetterSession& session, const 
         // A path that ends in a space is opened without it, as the message does.
         QString path = picture.path;
         if (path.endsWith(' ')) path.chop(1);
-        record.pictures[slot] = {{LocalPath(path), {}}, picture.size.width(), picture.size.height(),
-                                 picture.chosenByPerson};
+        record.pictures[slot] = {
+            {LocalPath(path), {}}, picture.size.width(), picture.size.height(), picture.chosenByPerson};
     }
     record.subject = Utf8(subject);
     record.from = Utf8(from);
     record.fillSubject = fillSubject;
     record.listPath = LocalPath(QFileInfo(listFile).absoluteFilePath());
-    if (auto bytes = quillory::ReadFileBytes(LocalPath(listFile))) record.listIdentity = quillory::mail::ListIdentity(*bytes);
+    if (auto bytes = quillory::ReadFileBytes(LocalPath(listFile)))
+        record.listIdentity = quillory::mail::ListIdentity(*bytes);
     if (auto chosen = StoredFieldChoices(session, listFile)) record.fieldChoices = *chosen;
     record.server = server;
     record.server.password.clear();  // asked of the password store at each send
     record.keepConnection = settings.keepConnection;
     record.messagesPerMinute = settings.messagesPerMinute;
-    record.retryPauseSeconds = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(settings.retry.pause).count());
+    record.retryPauseSeconds =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(settings.retry.pause).count());
     return record;
 }
 
@@ -129,9 +133,9 @@ ListToSend RecordedList(const quillory::mail::SendRecord& record) {
     for (const auto& [tag, caption] : record.captions) captions.push_back({tag, caption});
     quillory::SubstitutionList substitutions;
     substitutions.LoadFromBytes(record.substitutions);
-    return ListToSendFrom(quillory::ReadRecipientListContents(*bytes, captions, substitutions,
-                                                              quillory::Charset(record.companionCharset),
-                                                              record.fieldChoices ? &*record.fieldChoices : nullptr),
+    return ListToSendFrom(quillory::ReadRecipientListContents(
+                              *bytes, captions, substitutions, quillory::Charset(record.companionCharset),
+                              record.fieldChoices ? &*record.fieldChoices : nullptr),
                           path);
 }
 

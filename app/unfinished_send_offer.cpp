@@ -59,7 +59,8 @@ void ShowRecordedLetter(QWidget* window, const RecordedSend& send, const quillor
     auto* layout = new QVBoxLayout(&dialog);
     auto* pane = new BrowserPane(&dialog);
     pane->setAccessibleName("Letter");
-    pane->SetReadablePaths({QFileInfo(Text(send.record.templatePath)).absolutePath(), FromLocalPath(send.folder)});
+    pane->SetReadablePaths(
+        {QFileInfo(Text(send.record.templatePath)).absolutePath(), FromLocalPath(send.folder)});
     const std::string letter = RecordedLetterForPane(send, recipient);
     pane->ShowInBrowser(QByteArray(letter.data(), static_cast<qsizetype>(letter.size())),
                         quillory::Charset(send.record.charset));
@@ -92,9 +93,10 @@ QMessageBox::StandardButton Ask(QWidget* window, const QString& text) {
 }  // namespace
 
 QString UnfinishedSendSentence(const quillory::mail::SendRecord& record,
-                               const quillory::mail::JournalReview& review, std::optional<std::time_t> stopped,
-                               std::time_t now) {
-    QString tail = StoppedSentence(review, stopped ? stopped : std::optional<std::time_t>(record.started), now);
+                               const quillory::mail::JournalReview& review,
+                               std::optional<std::time_t> stopped, std::time_t now) {
+    QString tail =
+        StoppedSentence(review, stopped ? stopped : std::optional<std::time_t>(record.started), now);
     tail.remove(0, QString("It ").size());  // "It stopped 12 minutes ago ..." -> "stopped 12 minutes ago ..."
     return QString("The letter \"%1\" to %2 %3")
         .arg(Text(record.templateTitle), QFileInfo(Text(record.listPath)).fileName(), tail);
@@ -129,14 +131,18 @@ void OfferUnfinishedSends(QWidget* window, LetterSession& session, LetterSender&
         for (;;) {
             const QMessageBox::StandardButton answer = Ask(window, text);
             if (answer == QMessageBox::Open) {
-                if (auto first = FirstToGo(*list.recipients, review)) ShowRecordedLetter(window, *send, *first);
+                if (auto first = FirstToGo(*list.recipients, review))
+                    ShowRecordedLetter(window, *send, *first);
                 continue;  // asked again, Resume within reach
             }
             if (answer == QMessageBox::Yes) {
                 // The password of the recorded account, asked of the password store.
                 const QString host = Text(send->record.server.host), user = Text(send->record.server.user);
-                SendOrder boxes{{}, {}, {}, {}, host, Text(send->record.server.port), user,
-                                user.isEmpty() ? QString() : email.PasswordStore->PasswordForAccount(host, user)};
+                SendOrder boxes{
+                    {},   {},
+                    {},   {},
+                    host, Text(send->record.server.port),
+                    user, user.isEmpty() ? QString() : email.PasswordStore->PasswordForAccount(host, user)};
                 sender.ResumeRecordedSend(boxes, listFile, ResumeStart(review));
                 return;
             }

@@ -19,8 +19,8 @@ class QWidget;
 
 // "The letter "Birthday" to friends.csv stopped 12 minutes ago after 12 of 30."
 QString UnfinishedSendSentence(const quillory::mail::SendRecord& record,
-                               const quillory::mail::JournalReview& review, std::optional<std::time_t> stopped,
-                               std::time_t now = std::time(nullptr));
+                               const quillory::mail::JournalReview& review,
+                               std::optional<std::time_t> stopped, std::time_t now = std::time(nullptr));
 
 // Offers each unfinished send in turn; a send that is resumed ends the offers.
 void OfferUnfinishedSends(QWidget* window, LetterSession& session, LetterSender& sender, EmailPage& email);

@@ -103,9 +103,10 @@ public:
     FieldReader(std::string_view bytes, const std::string& where) : bytes_(bytes), where_(where) {}
 
     [[noreturn]] void Damaged(const std::string& what) const {
-        throw SendRecordError("The send record \"" + where_ + "\" is damaged (" + what +
-                              "), so the letter as it was when the send began is not known. Nothing was sent; "
-                              "start the send again from the top to send the letter as it stands now.");
+        throw SendRecordError(
+            "The send record \"" + where_ + "\" is damaged (" + what +
+            "), so the letter as it was when the send began is not known. Nothing was sent; "
+            "start the send again from the top to send the letter as it stands now.");
     }
 
     // The next field; false after "end".
@@ -118,7 +119,8 @@ public:
         size_t length = 0;
         const std::string_view digits = line.substr(space + 1);
         auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), length);
-        if (error != std::errc() || end != digits.data() + digits.size()) Damaged("a field with a bad length");
+        if (error != std::errc() || end != digits.data() + digits.size())
+            Damaged("a field with a bad length");
         name.assign(line.substr(0, space));
         at_ = lineEnd + 1;
         if (length > bytes_.size() - at_ || bytes_.size() - at_ - length < 1) Damaged("it is cut short");
@@ -232,52 +234,84 @@ SendRecord ReadSendRecordBytes(std::string_view bytes, const std::string& where)
     };
     while (in.Next(name, value)) {
         const std::string text(value);
-        if (name == "started") record.started = static_cast<std::time_t>(number());
-        else if (name == "template.path") record.templatePath = text;
-        else if (name == "template.title") record.templateTitle = text;
-        else if (name == "template.bytes") record.workingTemplate = text;
-        else if (name == "substitutions") record.substitutions = text;
-        else if (name == "charset") record.charset = text;
-        else if (name == "companion.charset") record.companionCharset = text;
-        else if (StartsWith(name, "entry.")) record.entries[in.Tag(name)] = text;
-        else if (StartsWith(name, "caption.")) record.captions.emplace_back(in.Tag(name), text);
-        else if (name == "body.path") record.letterBody.path = text;
-        else if (name == "body.hash") record.letterBody.hash = text;
+        if (name == "started")
+            record.started = static_cast<std::time_t>(number());
+        else if (name == "template.path")
+            record.templatePath = text;
+        else if (name == "template.title")
+            record.templateTitle = text;
+        else if (name == "template.bytes")
+            record.workingTemplate = text;
+        else if (name == "substitutions")
+            record.substitutions = text;
+        else if (name == "charset")
+            record.charset = text;
+        else if (name == "companion.charset")
+            record.companionCharset = text;
+        else if (StartsWith(name, "entry."))
+            record.entries[in.Tag(name)] = text;
+        else if (StartsWith(name, "caption."))
+            record.captions.emplace_back(in.Tag(name), text);
+        else if (name == "body.path")
+            record.letterBody.path = text;
+        else if (name == "body.hash")
+            record.letterBody.hash = text;
         else if (StartsWith(name, "picture") && name.size() > 8 && name[8] == '.') {
             RecordedPicture& picture = slot();
             const std::string field = name.substr(9);
-            if (field == "path") picture.file.path = text;
-            else if (field == "hash") picture.file.hash = text;
-            else if (field == "chosen") picture.chosenByPerson = number() != 0;
+            if (field == "path")
+                picture.file.path = text;
+            else if (field == "hash")
+                picture.file.hash = text;
+            else if (field == "chosen")
+                picture.chosenByPerson = number() != 0;
             else if (field == "size") {
                 const size_t space = text.find(' ');
                 if (space == std::string::npos) in.Damaged("a picture size that cannot be read");
                 picture.width = static_cast<int>(in.Number(std::string_view(text).substr(0, space)));
                 picture.height = static_cast<int>(in.Number(std::string_view(text).substr(space + 1)));
             }
-        }
-        else if (name == "subject") record.subject = text;
-        else if (name == "from") record.from = text;
-        else if (name == "subject.filled") record.fillSubject = number() != 0;
-        else if (name == "list.path") record.listPath = text;
-        else if (name == "list.identity") record.listIdentity = text;
-        else if (name == "fields.chosen") record.fieldChoices.emplace();
-        else if (StartsWith(name, "fieldbox.") && record.fieldChoices) (*record.fieldChoices)[in.Tag(name)];
-        else if (StartsWith(name, "field.") && record.fieldChoices) (*record.fieldChoices)[in.Tag(name)].push_back(text);
-        else if (name == "server.host") record.server.host = text;
-        else if (name == "server.port") record.server.port = text;
-        else if (name == "server.user") record.server.user = text;
-        else if (name == "server.ca") record.server.caFile = text;
-        else if (name == "limit.connect") record.server.limits.connect = static_cast<int>(number());
-        else if (name == "limit.reply") record.server.limits.reply = static_cast<int>(number());
-        else if (name == "limit.message") record.server.limits.message = static_cast<int>(number());
-        else if (name == "keep-connection") record.keepConnection = number() != 0;
-        else if (name == "per-minute") record.messagesPerMinute = static_cast<int>(number());
-        else if (name == "retry-pause") record.retryPauseSeconds = static_cast<int>(number());
+        } else if (name == "subject")
+            record.subject = text;
+        else if (name == "from")
+            record.from = text;
+        else if (name == "subject.filled")
+            record.fillSubject = number() != 0;
+        else if (name == "list.path")
+            record.listPath = text;
+        else if (name == "list.identity")
+            record.listIdentity = text;
+        else if (name == "fields.chosen")
+            record.fieldChoices.emplace();
+        else if (StartsWith(name, "fieldbox.") && record.fieldChoices)
+            (*record.fieldChoices)[in.Tag(name)];
+        else if (StartsWith(name, "field.") && record.fieldChoices)
+            (*record.fieldChoices)[in.Tag(name)].push_back(text);
+        else if (name == "server.host")
+            record.server.host = text;
+        else if (name == "server.port")
+            record.server.port = text;
+        else if (name == "server.user")
+            record.server.user = text;
+        else if (name == "server.ca")
+            record.server.caFile = text;
+        else if (name == "limit.connect")
+            record.server.limits.connect = static_cast<int>(number());
+        else if (name == "limit.reply")
+            record.server.limits.reply = static_cast<int>(number());
+        else if (name == "limit.message")
+            record.server.limits.message = static_cast<int>(number());
+        else if (name == "keep-connection")
+            record.keepConnection = number() != 0;
+        else if (name == "per-minute")
+            record.messagesPerMinute = static_cast<int>(number());
+        else if (name == "retry-pause")
+            record.retryPauseSeconds = static_cast<int>(number());
         // A field of a later version is passed over.
     }
     if (in.Position() != bytes.size()) in.Damaged("bytes after its end");
-    if (record.workingTemplate.empty() || record.listPath.empty()) in.Damaged("it names no template or no list");
+    if (record.workingTemplate.empty() || record.listPath.empty())
+        in.Damaged("it names no template or no list");
     return record;
 }
 
@@ -290,7 +324,8 @@ SendRecordPlaces SendRecordPlacesFor(const std::string& listPath) {
     SendRecordPlaces places;
     places.beside = listPath + ".send";
     if (!journal.kept.empty())  // "<name>-<print>.journal" -> "<name>-<print>.send"
-        places.kept = journal.kept.substr(0, journal.kept.size() - std::string_view(".journal").size()) + ".send";
+        places.kept =
+            journal.kept.substr(0, journal.kept.size() - std::string_view(".journal").size()) + ".send";
     return places;
 }
 
@@ -319,7 +354,8 @@ std::string WriteSendRecord(const SendRecordPlaces& places, SendRecord record) {
             std::vector<std::string> old;
             while (const dirent* entry = ::readdir(dir)) {
                 const std::string entryName = entry->d_name;
-                if (entryName != "." && entryName != ".." && !kept.contains(entryName)) old.push_back(entryName);
+                if (entryName != "." && entryName != ".." && !kept.contains(entryName))
+                    old.push_back(entryName);
             }
             ::closedir(dir);
             for (const std::string& name : old) RemoveTree(files + '/' + name);
@@ -345,20 +381,22 @@ std::optional<SendRecord> ReadSendRecord(const std::string& folder) {
     if (::lstat(folder.c_str(), &info) != 0 || ::lstat(path.c_str(), &info) != 0) return std::nullopt;
     const std::optional<std::string> bytes = ReadPlainFile(path);
     if (!bytes)
-        throw SendRecordError("The send record \"" + path +
-                              "\" cannot be read (it is not a plain file, or it may not be read), so the letter "
-                              "as it was when the send began is not known. Nothing was sent.");
+        throw SendRecordError(
+            "The send record \"" + path +
+            "\" cannot be read (it is not a plain file, or it may not be read), so the letter "
+            "as it was when the send began is not known. Nothing was sent.");
     SendRecord record = ReadSendRecordBytes(*bytes, path);
     auto check = [&](const RecordedFile& file, const std::string& what) {
         if (file.hash.empty()) return;
         const std::string stored = record.StoredPath(folder, file);
         const std::optional<std::string> copy = ReadPlainFile(stored);
         if (!copy || ContentHash(*copy) != file.hash)
-            throw SendRecordError("The send record in \"" + folder + "\" lacks its copy of " + what + " \"" +
-                                  file.path + "\" (\"" + stored +
-                                  "\" is missing or was changed), so the letter as it was when the send began "
-                                  "cannot be made. Nothing was sent; start the send again from the top to send "
-                                  "the letter as it stands now.");
+            throw SendRecordError(
+                "The send record in \"" + folder + "\" lacks its copy of " + what + " \"" + file.path +
+                "\" (\"" + stored +
+                "\" is missing or was changed), so the letter as it was when the send began "
+                "cannot be made. Nothing was sent; start the send again from the top to send "
+                "the letter as it stands now.");
     };
     check(record.letterBody, "the letter body");
     for (const RecordedPicture& picture : record.pictures) check(picture.file, "the picture");

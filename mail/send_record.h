@@ -57,10 +57,11 @@ struct SendRecord {
     std::string templateTitle;
     std::string workingTemplate;
     std::string substitutions;
-    std::string charset;           // such as "utf-8"
-    std::string companionCharset;  // the companion file's, as a table list reads it
-    std::map<int, std::string> entries;            // the boxes' texts by tag (UTF-8)
-    std::vector<std::pair<int, std::string>> captions;  // the boxes' captions by tag, as the list matched them
+    std::string charset;                 // such as "utf-8"
+    std::string companionCharset;        // the companion file's, as a table list reads it
+    std::map<int, std::string> entries;  // the boxes' texts by tag (UTF-8)
+    std::vector<std::pair<int, std::string>>
+        captions;  // the boxes' captions by tag, as the list matched them
     RecordedFile letterBody;
     std::array<RecordedPicture, 4> pictures;
     std::string subject, from;  // UTF-8

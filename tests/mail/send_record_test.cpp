@@ -37,7 +37,8 @@ SendRecord FullRecord(const TempDir& dir) {
     record.fillSubject = true;
     record.listPath = dir.Path("friends.csv");
     record.listIdentity = ListIdentity("email\nann@example.org\n");
-    record.fieldChoices = std::map<int, std::vector<std::string>>{{1101, {"Given", "Family\tName"}}, {1102, {}}};
+    record.fieldChoices =
+        std::map<int, std::vector<std::string>>{{1101, {"Given", "Family\tName"}}, {1102, {}}};
     record.server = {"127.0.0.1", "2525", "kate", "never written", "", {5, 6, 7}};
     record.keepConnection = true;
     record.messagesPerMinute = 12;
@@ -106,7 +107,8 @@ TEST(SendRecordTest, ARecordReadsBackAsWrittenWithItsCopiesStandingForTheFiles) 
     ASSERT_TRUE(second);
     EXPECT_EQ(quillory::ReadFileBytes(second->StoredPath(folder, second->letterBody)), "A new body.");
     size_t copies = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder + "/files")) ++copies;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder + "/files"))
+        ++copies;
     EXPECT_EQ(copies, 1u) << "the earlier send's copies are let go";
 
     RemoveSendRecord(folder);
@@ -127,16 +129,20 @@ TEST(SendRecordTest, ADamagedRecordOrAMissingCopyIsToldInASentence) {
         {"cut short in a field", whole.substr(0, whole.size() / 2), "cut short"},
         {"cut before its end field", whole.substr(0, whole.rfind("end 0")), "cut short"},
         {"not a record", "hello\n" + whole, "does not begin as a send record"},
-        {"a length that lies", [&] {
+        {"a length that lies",
+         [&] {
              std::string bytes = whole;
              bytes.replace(bytes.find("from 16"), 7, "from 99");
              return bytes;
-         }(), "damaged"},
-        {"a number that is not one", [&] {
+         }(),
+         "damaged"},
+        {"a number that is not one",
+         [&] {
              std::string bytes = whole;
              bytes.replace(bytes.find("per-minute 2\n12"), 15, "per-minute 2\nxx");
              return bytes;
-         }(), "number"},
+         }(),
+         "number"},
         {"empty", "", "does not begin"},
     };
     for (const Case& c : cases) {
@@ -153,7 +159,8 @@ TEST(SendRecordTest, ADamagedRecordOrAMissingCopyIsToldInASentence) {
 
     // A picture's copy deleted or changed in the record's folder: no letter with a wrong picture.
     const std::string folder = WriteSendRecord(SendRecordPlacesFor(record.listPath), record);
-    const std::string copy = record.StoredPath(folder, {record.pictures[0].file.path, ContentHash("picture one")});
+    const std::string copy =
+        record.StoredPath(folder, {record.pictures[0].file.path, ContentHash("picture one")});
     for (bool deleted : {true, false}) {
         if (deleted)
             std::filesystem::remove(copy);
