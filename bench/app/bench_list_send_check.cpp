@@ -42,8 +42,8 @@ double PeakResidentMegabytes() {
 void WriteList(const std::string& path, const std::string& which) {
     std::ofstream list(path, std::ios::binary);
     list << "Email,Recipient's name\r\n";
-    if (which == "reference") {
-        list << "anna@example.org,Anna\r\n";
+    if (which == "reference") {  // one finding: a name missing for one of two recipients
+        list << "anna@example.org,Anna\r\nben@example.org,\r\n";
     } else if (which == "device-picture") {
         list << "anna@example.org,\"Anna <img src=\"\"/dev/zero\"\">\"\r\n";
     } else if (which == "duplicates") {
