@@ -226,6 +226,23 @@ private slots:
         for (const Typed& box : birthday) QCOMPARE(Box(later.form, box.tag)->text(), box.text);
     }
 
+    // Each language variant keeps its own texts, so the next start shows the variant the
+    // person typed into, not the English one with the template's texts.
+    void theChosenLanguageComesBackWithItsTexts() {
+        ProgramFixture program(true);
+        program.form1->Timer2Timer();
+        Button(*program.form1, "EspanSB")->click();
+        QCOMPARE(program.form1->windowTitle(), QString("Quillory Template [SPBirthday.htm]"));
+        Pages(*program.form1)->setCurrentIndex(2);
+        Type(Box(*program.form1, 1301), "Querida Zoë,");
+        QVERIFY(program.form1->close());
+
+        LaterRun later(program);
+        QCOMPARE(later.form.windowTitle(), QString("Quillory Template [SPBirthday.htm]"));
+        QVERIFY(Button(later.form, "EspanSB")->isChecked());
+        QCOMPARE(Box(later.form, 1301)->text(), QString("Querida Zoë,"));
+    }
+
     // The folder of the settings file goes away while the person types (a removable or
     // network folder): the status text says so once, with the file and why, no box
     // interrupts the typing, nothing typed leaves the boxes, and once the folder is back
