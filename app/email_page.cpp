@@ -137,7 +137,10 @@ std::optional<SendOrder> EmailPage::Order() {
         return std::nullopt;
     }
     SendOrder order{FromEd->text(), SubjectEd->text(), {}, {}, ServerEd->text(), PortEd->text(),
-                    UserEd->text(), PasswordStore->PasswordForSend()};
+                    UserEd->text(), PasswordStore->PasswordForSend(),
+                    [store = PasswordStore](const QString& server, const QString& user) {
+                        return store->PasswordForAccount(server, user);
+                    }};
     if (RadioGroup1->checkedId() == 1) order.recipientList = RecipListEd->FileName();
     return order;
 }

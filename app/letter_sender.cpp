@@ -334,7 +334,12 @@ bool LetterSender::LetterOfListSend(const SendOrder& order, ListToSend& list, co
                     Utf8(order.host.trimmed()) == record.server.host && Utf8(order.user) == record.server.user;
                 list = RecordedList(record);
                 table_ = list.table;
-                server = RecordedServer(record, sameAccount ? order.password : QString());
+                QString password = order.password;
+                if (!sameAccount)
+                    password = order.passwordOf ? order.passwordOf(QString::fromStdString(record.server.host),
+                                                                   QString::fromStdString(record.server.user))
+                                                : QString();
+                server = RecordedServer(record, password);
                 // The pacing and the connection as recorded; what the check now chose to leave out stays.
                 quillory::mail::ListSendSettings pacing = RecordedSettings(record);
                 pacing.retry.retries = settings.retry.retries;

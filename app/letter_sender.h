@@ -38,6 +38,9 @@ struct SendOrder {
     QString to;                            // one address, when no recipient list is used
     std::optional<QString> recipientList;  // the list file, when one is used
     QString host, port, user, password;
+    // The password kept for another account (server, user): a resume goes out through the
+    // account its send was recorded with, whichever account the Email page names now.
+    std::function<QString(const QString&, const QString&)> passwordOf;
 };
 
 class LetterSender : public QObject {

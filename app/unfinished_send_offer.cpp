@@ -142,7 +142,7 @@ void OfferUnfinishedSends(QWidget* window, LetterSession& session, LetterSender&
                     {},   {},
                     {},   {},
                     host, Text(send->record.server.port),
-                    user, user.isEmpty() ? QString() : email.PasswordStore->PasswordForAccount(host, user)};
+                    user, user.isEmpty() ? QString() : email.PasswordStore->PasswordForAccount(host, user), {}};
                 sender.ResumeRecordedSend(boxes, listFile, ResumeStart(review));
                 return;
             }

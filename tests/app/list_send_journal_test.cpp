@@ -198,6 +198,32 @@ private slots:
         QVERIFY(MessageAsRead(server.Message(7)).contains("A headline typed since"));
     }
 
+    // A resume goes out through the account the send began with, with that account's
+    // password, though the Email page names another account by now.
+    void aResumeLogsInAsTheAccountTheSendBeganWith() {
+        SmtpServer server({"--auth", "kate:right"});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.Timer2Timer();
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, server.Port());
+        QTest::keyClicks(Email(form)->UserEd, "kate");
+        QTest::keyClicks(Email(form)->PassEd, "right");
+        const QString list = WriteFile(program.dir.filePath("db/two.txt"), "ann@example.org\nben@example.org\n");
+        UseList(form, list);
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(server.Received().size(), 2);
+        const QByteArray journal = ReadBytes(list + ".journal");
+        WriteFile(list + ".journal", journal.left(journal.indexOf('\n') + 1));
+
+        Email(form)->UserEd->selectAll();
+        QTest::keyClicks(Email(form)->UserEd, "someone.else");
+        program.messages.clear();
+        program.answer = QMessageBox::Yes;  // go on with those still to go
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(Recipients(server).mid(2), QStringList({"ben@example.org"}));
+    }
+
     // A Google Contacts export where some contacts have a phone number only: they get no
     // letter, no empty address ever reaches the server, and the report, the journal and
     // the next question count them apart from those sent and those that failed.
