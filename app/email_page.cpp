@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 #include "app/letter_sender.h"
@@ -92,15 +93,30 @@ void EmailPage::Attach(LetterSender& sender, const QString& listFolder) {
     listFolder_ = listFolder;
     connect(SendMailBtn, &QPushButton::clicked, this, &EmailPage::SendMailBtnClick);
     connect(SendTestBtn, &QPushButton::clicked, this, &EmailPage::SendTestBtnClick);
+    // The focus leaves a button while it is disabled during the send, and comes back to
+    // where the person was once the send and its windows are over.
+    connect(&sender, &LetterSender::started, this, [this] {
+        if (!focusBeforeSend_) focusBeforeSend_ = window()->focusWidget();  // a list's send starts after its check
+    });
     for (QPushButton* button : {SendMailBtn, SendTestBtn}) {
         connect(&sender, &LetterSender::started, button, [button] { button->setEnabled(false); });
         connect(&sender, &LetterSender::finished, button, [button] { button->setEnabled(true); });
     }
+    connect(&sender, &LetterSender::finished, this, [this] {
+        if (focusBeforeSend_ && focusBeforeSend_->isEnabled() && focusBeforeSend_->isVisible())
+            focusBeforeSend_->setFocus(Qt::OtherFocusReason);
+        focusBeforeSend_ = nullptr;
+    });
     // A choice by click, key or accessible Toggle action.
     connect(RadioGroup1, &QButtonGroup::idToggled, this, [this](int item, bool checked) {
         if (checked) RadioGroup1Click(item);
     });
     connect(RecipListEd, &FileChooser::browseRequested, this, [this] {
+        // The focus goes back to where the person was, whatever the dialog's closing did.
+        const QPointer<QWidget> before = window()->focusWidget();
+        const auto restoreFocus = qScopeGuard([before] {
+            if (before && before->isEnabled() && before->isVisible()) before->setFocus(Qt::OtherFocusReason);
+        });
         QString chosen = FileDialogs::ChooseFileToOpen(this, "Choose a recipient list", listFolder_,
                                                        "Recipient Lists (*.txt *.csv *.tsv *.vcf);;Text Files (*.txt);;CSV Files (*.csv);;"
                                                        "Tab-separated Files (*.tsv);;Contact files (*.vcf);;All Files (*)");

@@ -2,6 +2,7 @@
 // the send button, which drives the letter sender.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -60,4 +61,5 @@ private:
     LetterSender* sender_ = nullptr;
     QString listFolder_;
     QString announcedList_;  // the list last announced as chosen
+    QPointer<QWidget> focusBeforeSend_;
 };

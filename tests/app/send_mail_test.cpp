@@ -516,6 +516,29 @@ private slots:
         QCOMPARE(ListSendReport::SummaryText(9996, 10000, 4), QString("Sent 9,996 of 10,000; 4 failed"));
     }
 
+    // Send pressed from the keyboard: once the report window is closed with Escape, the
+    // focus is on Send again, not on a control the next Enter would work unasked.
+    void theFocusIsBackOnSendAfterTheReport() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, "1");  // nothing listens there
+        UseList(form, WriteList(program, "ann@example.org\nben@example.org\n"));
+        Pages(form)->setCurrentWidget(Email(form));
+        QPushButton* send = Email(form)->SendMailBtn;
+        send->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(send, Qt::Key_Space);
+        QVERIFY(QTest::qWaitFor([send] { return send->isEnabled(); }, kWaitMs));
+        ListSendReportWindow* report = form.findChild<LetterSender*>()->ReportWindow();
+        QVERIFY(report && report->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(report));
+        QTest::keyClick(report, Qt::Key_Escape);
+        QTRY_VERIFY(!form.findChild<LetterSender*>()->ReportWindow());
+        form.activateWindow();  // as the desktop does when the report window has gone
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QCOMPARE(QApplication::focusWidget(), send);
+    }
+
     void failuresAPersonCanMendAreExplained() {
         ProgramFixture program;
         TForm1& form = *program.form1;
