@@ -1,6 +1,7 @@
 #include "app/recipient_preview.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -17,6 +18,7 @@
 #include "app/field_choices_store.h"
 #include "app/field_matching_dialog.h"
 #include "app/list_recipients.h"
+#include "engine/column_synonyms.h"
 #include "engine/errors.h"
 #include "ui/file_chooser.h"
 #include "ui/message_boxes.h"
@@ -64,6 +66,26 @@ RecipientPreview::RecipientPreview(const LetterSession& session, std::function<Q
     Position->setTextInteractionFlags(Qt::TextSelectableByMouse);
     Position->setWordWrap(true);
     layout->addWidget(Position, 1);
+    FindEd = new QLineEdit(this);
+    FindEd->setObjectName("FindRecipientEd");
+    FindEd->setAccessibleName("Find recipient");
+    FindEd->setPlaceholderText("Find a name or address");
+    FindEd->setClearButtonEnabled(true);
+    FindEd->setToolTip("Shows the first recipient whose name or address has what you type; Enter shows the next "
+                       "(Ctrl+F)");
+    FindEd->setAccessibleDescription(FindEd->toolTip());
+    FindEd->setMaximumWidth(FindEd->fontMetrics().averageCharWidth() * 24);
+    layout->addWidget(FindEd);
+    FindA = new QAction("Find recipient", this);
+    FindA->setShortcut(QKeySequence::Find);
+    FindA->setShortcutContext(Qt::WindowShortcut);
+    addAction(FindA);
+    connect(FindA, &QAction::triggered, this, [this] {
+        FindEd->setFocus(Qt::ShortcutFocusReason);
+        FindEd->selectAll();
+    });
+    connect(FindEd, &QLineEdit::textEdited, this, [this] { FindFrom(0); });
+    connect(FindEd, &QLineEdit::returnPressed, this, [this] { FindFrom(shown_ + 1); });
     PrintAllA = BarAction(this, "Print all letters to PDF...", "Print all letters to PDF",
                           "Write every recipient's letter into one PDF file",
                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
@@ -88,9 +110,9 @@ RecipientPreview* RecipientPreview::ForEmailPage(const LetterSession& session, E
         });
     connect(email.RadioGroup1, &QButtonGroup::idToggled, bar, &RecipientPreview::ListMayHaveChanged);
     connect(email.RecipListEd->Edit(), &QLineEdit::textChanged, bar, &RecipientPreview::ListMayHaveChanged);
-    // The page takes the file chosen in its dialog after this signal, without a signal of its own.
-    connect(email.RecipListEd, &FileChooser::browseRequested, bar, &RecipientPreview::ListMayHaveChanged,
-            Qt::QueuedConnection);
+    // The page shows the file chosen in its dialog without a signal of the box; it says so
+    // once the dialog has closed.
+    connect(&email, &EmailPage::listChosen, bar, &RecipientPreview::ListMayHaveChanged);
     connect(email.MatchFieldsBtn, &QPushButton::clicked, bar, [bar] { bar->MatchFields(false); });
     connect(&email, &EmailPage::listChosen, bar, [bar] { bar->MatchFields(true); }, Qt::QueuedConnection);
     return bar;
@@ -133,8 +155,24 @@ void RecipientPreview::Read(const QString& path) {
     const std::string shownAddress = shown_ < count ? recipients_[static_cast<size_t>(shown_)].address : "";
     recipients_.clear();
     problem_.clear();
+    const std::vector<quillory::EntryCaption> captions = captions_();
+    nameTags_.clear();
+    int given = 0, family = 0;
+    for (const quillory::EntryCaption& box : captions) {
+        if (quillory::IsSendersBox(box.caption, {})) continue;
+        const std::vector<quillory::FieldKind> kinds = quillory::KindsOfBoxName(box.caption);
+        if (kinds == std::vector{quillory::FieldKind::FullName}) {
+            nameTags_ = {box.tag};
+            break;
+        }
+        if (kinds == std::vector{quillory::FieldKind::FirstName} && !given) given = box.tag;
+        if (kinds == std::vector{quillory::FieldKind::LastName} && !family) family = box.tag;
+    }
+    if (nameTags_.empty())
+        for (int tag : {given, family})
+            if (tag) nameTags_.push_back(tag);
     try {
-        recipients_ = ReadListRecipients(path, session_, captions_()).recipients;
+        recipients_ = ReadListRecipients(path, session_, captions).recipients;
         if (recipients_.empty()) problem_ = "The recipient list " + path + " has no recipients.";
     } catch (const quillory::FileReadError&) {
         problem_ = "The recipient list " + path + " cannot be read.";
@@ -235,11 +273,7 @@ void RecipientPreview::ShowState() {
     const int count = static_cast<int>(recipients_.size());
     QString text = problem_;
     if (problem_.isEmpty()) {
-        const std::string& address = recipients_[static_cast<size_t>(shown_)].address;
-        text = QString("%1 of %2: %3")
-                   .arg(shown_ + 1)
-                   .arg(count)
-                   .arg(address.empty() ? QString("(no address)") : QString::fromStdString(address));
+        text = QString("%1 of %2: %3").arg(shown_ + 1).arg(count).arg(WhoIs(recipients_[static_cast<size_t>(shown_)]));
     }
     Position->setText(text);
     Position->setAccessibleDescription(text);
@@ -248,4 +282,38 @@ void RecipientPreview::ShowState() {
     NextA->setEnabled(shown_ + 1 < count);
     LastA->setEnabled(shown_ + 1 < count);
     PrintAllA->setEnabled(count > 0);
+    FindEd->setEnabled(count > 0);
+}
+
+QString RecipientPreview::NameOf(const quillory::Recipient& recipient) const {
+    QStringList parts;
+    for (int tag : nameTags_)
+        if (auto value = recipient.values.find(tag); value != recipient.values.end())
+            if (QString part = QString::fromStdString(value->second).simplified(); !part.isEmpty()) parts << part;
+    return parts.join(' ');
+}
+
+QString RecipientPreview::WhoIs(const quillory::Recipient& recipient) const {
+    const QString name = NameOf(recipient);
+    const QString address = QString::fromStdString(recipient.address);
+    if (name.isEmpty()) return address.isEmpty() ? QString("(no address)") : address;
+    return name + (address.isEmpty() ? QString(" (no address)") : " <" + address + ">");
+}
+
+void RecipientPreview::FindFrom(int from) {
+    const QString wanted = FindEd->text().simplified();
+    const int count = static_cast<int>(recipients_.size());
+    if (wanted.isEmpty() || count == 0) return;
+    for (int step = 0; step < count; ++step) {
+        const int index = (std::max(from, 0) + step) % count;
+        const quillory::Recipient& recipient = recipients_[static_cast<size_t>(index)];
+        if (NameOf(recipient).contains(wanted, Qt::CaseInsensitive) ||
+            QString::fromStdString(recipient.address).contains(wanted, Qt::CaseInsensitive)) {
+            FindEd->setAccessibleDescription(FindEd->toolTip());
+            Show(index);
+            return;
+        }
+    }
+    FindEd->setAccessibleDescription("No recipient's name or address has \"" + wanted + "\".");
+    QApplication::beep();
 }

@@ -1,5 +1,6 @@
 // The bar above the letter pane while a recipient list is chosen for sending: it steps
-// through the list's recipients (First, Previous, Next, Last) and says who is shown, so
+// through the list's recipients (First, Previous, Next, Last), finds one by a part of the
+// name or address typed into its find box, and says who is shown (name and address), so
 // the pane shows exactly the letter that recipient will receive. The list is read once
 // for each change of mode, path or file, never for a refresh; a list that cannot be read
 // is said in the bar, and the pane then shows the boxes' own texts. It also opens "Match
@@ -24,6 +25,7 @@ class FieldMatchingDialog;
 class QAction;
 class QFileSystemWatcher;
 class QLabel;
+class QLineEdit;
 class QToolButton;
 
 class RecipientPreview : public QWidget {
@@ -52,6 +54,10 @@ public:
 
     QAction *FirstA, *PreviousA, *NextA, *LastA, *PrintAllA;
     QLabel* Position;
+    // "Find recipient" (Ctrl+F): typing shows the first recipient whose name or address
+    // has the text; Enter shows the next one.
+    QLineEdit* FindEd;
+    QAction* FindA;
 
 signals:
     // Another recipient is shown, or the list was read again: the letter is to be rebuilt.
@@ -76,6 +82,13 @@ private:
     void Show(int index);
     void ShowState();
     void Read(const QString& path);
+    // The recipient's name, as the list fills the template's box for the recipient's name.
+    QString NameOf(const quillory::Recipient& recipient) const;
+    // "Anna Miller <anna@example.org>", or whichever of the two there is.
+    QString WhoIs(const quillory::Recipient& recipient) const;
+    // Shows the first recipient from `from` on (and then from the start) whose name or
+    // address has the find box's text.
+    void FindFrom(int from);
 
     const LetterSession& session_;
     std::function<QString()> listPath_;
@@ -87,6 +100,7 @@ private:
     qint64 readSize_ = -1;
     std::vector<quillory::Recipient> recipients_;
     QString problem_;
+    std::vector<int> nameTags_;  // the boxes of the recipient's name: whole, or given and family
     int shown_ = 0;
     QPointer<FieldMatchingDialog> matching_;
     QSet<QString> offered_;  // list and template for which Match fields opened by itself

@@ -26,15 +26,21 @@ bool RefreshTriggers::eventFilter(QObject* watched, QEvent* event) {
     auto page = [watched] { return quillory::PageOfEntryTag(watched->property("tag").toInt()); };
     switch (event->type()) {
         case QEvent::FocusOut: {
-            // Edit1Exit: leaving a box of the first two pages refreshes whatever the policy.
+            // Edit1Exit: leaving a box of the first two pages refreshes whatever the policy;
+            // a Tab out of a box of any entry page refreshes as the policy says. (The Tab's
+            // key release reaches the next box, so it cannot tell for the last box of a page.)
             auto reason = static_cast<QFocusEvent*>(event)->reason();
-            if (const std::optional<int> on = page(); on && *on <= 1 && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            bool tabbed = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+            bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+            RefreshPolicy policy = preferences_.Policy();
+            bool onTab = policy == RefreshPolicy::OnTab || policy == RefreshPolicy::AsYouType;
+            if (const std::optional<int> on = page(); on && left && (*on <= 1 || (tabbed && onTab)))
                 QTimer::singleShot(0, &refresh_, &QAction::trigger);
             break;
         }
         case QEvent::KeyRelease: {
             auto* key = static_cast<QKeyEvent*>(event);
-            if (!key->isAutoRepeat() && page() == 0) KeyReleased(key->key());
+            if (!key->isAutoRepeat() && page()) KeyReleased(key->key());
             break;
         }
         case QEvent::KeyPress: {

@@ -1,6 +1,6 @@
 // When the letter is rebuilt while the person types: leaving a box of the first two
-// pages refreshes it, a key released in a box of the first page refreshes it as the
-// refresh policy says, and Enter in any box works the Refresh button.
+// pages refreshes it, Tab out of a box and a key released in a box of any entry page
+// refresh it as the refresh policy says, and Enter in any box works the Refresh button.
 #pragma once
 
 #include <QObject>

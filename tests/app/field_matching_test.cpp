@@ -134,7 +134,9 @@ private slots:
 
             for (int i = 0; i < 3; ++i) {
                 if (i > 0) Bar(form)->NextA->trigger();
-                QTRY_COMPARE(Shown(form), QString("%1 of 3: %2").arg(i + 1).arg(c.addresses[i]));
+                QTRY_COMPARE(Shown(form), QString("%1 of 3: %2 <%3>")
+                                              .arg(i + 1)
+                                              .arg(QString::fromUtf8(c.names[i]), c.addresses[i]));
                 const QString text = program.PaneText();
                 QVERIFY2(text.contains(QString::fromUtf8(c.names[i])), qPrintable(text));
                 QVERIFY2(text.contains("Dear " + QString::fromUtf8(c.firsts[i]) + ","), qPrintable(text));

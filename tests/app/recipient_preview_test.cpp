@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QPrintPreviewDialog>
 #include <QProcess>
 #include <QProgressDialog>
@@ -36,7 +38,7 @@ void ChooseList(TForm1& form, const QString& path) {
     FileDialogs::SetResponder([path](const QString&, const QString&) { return path; });
     Email(form)->RecipListEd->BrowseButton()->click();
     FileDialogs::SetResponder({});
-    QTRY_VERIFY_LONG(Shown(form).endsWith("@example.org"));
+    QTRY_VERIFY_LONG(Shown(form).contains("@example.org"));
 }
 
 // The text of a PDF file, or of one of its pages.
@@ -115,13 +117,13 @@ private slots:
         QTRY_VERIFY_LONG(program.PaneText().contains("Kim Box"));
 
         ChooseList(form, program.dir.filePath("db/friends.csv"));
-        QCOMPARE(Shown(form), QString("1 of 3: anna@example.org"));
+        QCOMPARE(Shown(form), QString("1 of 3: Anna Miller <anna@example.org>"));
         QVERIFY(Bar(form)->isVisible());
         QVERIFY(!BarButton(form, "Previous recipient")->isEnabled());
         QTRY_VERIFY_LONG(program.PaneText().contains("Anna Miller"));
 
         BarButton(form, "Next recipient")->click();
-        QCOMPARE(Shown(form), QString("2 of 3: bruno@example.org"));
+        QCOMPARE(Shown(form), QString("2 of 3: Bruno Keller <bruno@example.org>"));
         QString bruno = program.PaneText();
         QVERIFY2(
             bruno.contains("Bruno Keller") && bruno.contains("Lindenweg 3") && bruno.contains("Dear Bruno,"),
@@ -138,10 +140,10 @@ private slots:
             Qt::Key key;
             QString shown, name;
         };
-        const Step steps[] = {{Qt::Key_End, "3 of 3: carla@example.org", QString::fromUtf8("Carla Jiménez")},
-                              {Qt::Key_PageUp, "2 of 3: bruno@example.org", "Bruno Keller"},
-                              {Qt::Key_Home, "1 of 3: anna@example.org", "Anna Miller"},
-                              {Qt::Key_PageDown, "2 of 3: bruno@example.org", "Bruno Keller"}};
+        const Step steps[] = {{Qt::Key_End, "3 of 3: Carla Jiménez <carla@example.org>", QString::fromUtf8("Carla Jiménez")},
+                              {Qt::Key_PageUp, "2 of 3: Bruno Keller <bruno@example.org>", "Bruno Keller"},
+                              {Qt::Key_Home, "1 of 3: Anna Miller <anna@example.org>", "Anna Miller"},
+                              {Qt::Key_PageDown, "2 of 3: Bruno Keller <bruno@example.org>", "Bruno Keller"}};
         for (const Step& step : steps) {
             QTest::keyClick(country, step.key, Qt::AltModifier);
             QCOMPARE(Shown(form), step.shown);
@@ -163,6 +165,68 @@ private slots:
         QVERIFY(program.messages.empty());
     }
 
+    // The list chosen in the real file dialog, by keyboard from the "..." button: the bar
+    // shows its first recipient at once, and the focus is back on the button.
+    void aListChosenInTheDialogShowsAtOnceAndTheFocusStaysOnTheButton() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        Pages(form)->setCurrentWidget(Email(form));
+        Email(form)->UseRecipientList->click();
+        QToolButton* browse = Email(form)->RecipListEd->BrowseButton();
+        browse->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), browse);
+        const QString list = program.dir.filePath("db/friends.csv");
+        WhenShown<QFileDialog>(&form, [list](QFileDialog& dialog) {
+            dialog.selectFile(list);
+            static_cast<QDialog&>(dialog).accept();  // as its Open button does
+            return true;
+        });
+        QTest::keyClick(browse, Qt::Key_Space);
+        QCOMPARE(Email(form)->RecipListEd->FileName(), list);
+        QVERIFY(Bar(form)->isVisible());
+        QCOMPARE(Shown(form), QString("1 of 3: Anna Miller <anna@example.org>"));
+        QTRY_VERIFY_LONG(program.PaneText().contains("Dear Anna,"));
+        form.activateWindow();  // as the desktop does when the dialog has gone
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::qWait(200);
+        QCOMPARE(QApplication::focusWidget(), browse);
+    }
+
+    // Typing a part of a name or address into "Find recipient" (Ctrl+F) shows the first
+    // recipient it fits; Enter goes on to the next, and past the last to the first.
+    void findsARecipientByAPartOfTheNameOrAddress() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        ChooseList(form, program.dir.filePath("db/friends.csv"));
+        Pages(form)->setCurrentIndex(0);
+        QLineEdit* country = Box(form, 1104);
+        country->setFocus();
+        QTest::keyClick(country, Qt::Key_F, Qt::ControlModifier);
+        QLineEdit* find = Bar(form)->FindEd;
+        QCOMPARE(QApplication::focusWidget(), find);
+        QCOMPARE(find->accessibleName(), QString("Find recipient"));
+        QTest::keyClicks(find, "KEL");
+        QCOMPARE(Shown(form), QString("2 of 3: Bruno Keller <bruno@example.org>"));
+        QTRY_VERIFY_LONG(program.PaneText().contains("Dear Bruno,"));
+
+        QTest::keyClick(find, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(find, "example.org");
+        QCOMPARE(Shown(form), QString("1 of 3: Anna Miller <anna@example.org>"));
+        const char* next[] = {"2 of 3: Bruno Keller <bruno@example.org>", "3 of 3: Carla Jiménez <carla@example.org>",
+                              "1 of 3: Anna Miller <anna@example.org>"};
+        for (const char* shown : next) {
+            QTest::keyClick(find, Qt::Key_Return);
+            QCOMPARE(Shown(form), QString(shown));
+        }
+        QTest::keyClicks(find, "zzz");
+        QCOMPARE(Shown(form), QString("1 of 3: Anna Miller <anna@example.org>"));
+        QCOMPARE(find->accessibleDescription(),
+                 QString("No recipient's name or address has \"example.orgzzz\"."));
+        QVERIFY(program.messages.empty());
+    }
+
     void followsTheListFileAndSaysWhatIsWrongWithIt() {
         ProgramFixture program;
         TForm1& form = *program.form1;
@@ -172,7 +236,7 @@ private slots:
         WriteAll(list, kFriends);
         ChooseList(form, list);
         BarButton(form, "Last recipient")->click();
-        QCOMPARE(Shown(form), QString("3 of 3: carla@example.org"));
+        QCOMPARE(Shown(form), QString("3 of 3: Carla Jiménez <carla@example.org>"));
 
         // Saved with a recipient more before her, by replacing the file as editors do: she
         // stays shown. The saves in place below are followed as well.
@@ -180,7 +244,7 @@ private slots:
         longer.insert(longer.indexOf("carla@"), "dora@example.org,Dora Berg,,,\r\n");
         WriteAll(list + ".new", longer);
         QVERIFY(QFile::remove(list) && QFile::rename(list + ".new", list));
-        QTRY_COMPARE_LONG(Shown(form), QString("4 of 4: carla@example.org"));
+        QTRY_COMPARE_LONG(Shown(form), QString("4 of 4: Carla Jiménez <carla@example.org>"));
 
         struct Broken {
             QByteArray bytes;
@@ -279,7 +343,7 @@ private slots:
         }
         QVERIFY(!PdfText(pdf).contains("Zed Later"));
         // Then the pane shows the letter of the list as it is now.
-        QTRY_COMPARE_LONG(Shown(form), QString("1 of 1: zed@example.org"));
+        QTRY_COMPARE_LONG(Shown(form), QString("1 of 1: Zed Later <zed@example.org>"));
         QTRY_VERIFY_LONG(program.PaneText().contains("Zed Later"));
 
         // A file that cannot be written is said; nothing is left of it.

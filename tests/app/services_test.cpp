@@ -172,6 +172,28 @@ private slots:
         QVERIFY(program.PaneText().contains("abcxzy"));
     }
 
+    // With "When I press TAB", Tab out of a box refreshes on every entry page: the birthday
+    // letter's Greeting page is its third.
+    void tabRefreshesOnTheGreetingPage() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        Preferences(form)->SetRefreshPolicyIndex(static_cast<int>(RefreshPolicy::OnTab));
+        QVERIFY(program.WaitForNewest());
+        QLineEdit* salutation = Box(form, 1301);
+        for (int page = 0; page < Pages(form)->count(); ++page)
+            if (Pages(form)->widget(page)->isAncestorOf(salutation)) Pages(form)->setCurrentIndex(page);
+        QCOMPARE(Pages(form)->tabText(Pages(form)->currentIndex()).remove('&'), QString("Greeting"));
+        salutation->setFocus();
+        QTest::keyClick(salutation, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(salutation, "Dearest Zora,");
+        QTest::qWait(300);
+        QVERIFY(!program.PaneText().contains("Dearest Zora,"));
+        QTest::keyClick(salutation, Qt::Key_Tab);
+        QVERIFY(!salutation->hasFocus());
+        QTRY_VERIFY_LONG(program.PaneText().contains("Dearest Zora,"));
+    }
+
     void insertionMarksFollowTheCheckBoxButPrintingNeverShowsThem() {
         ProgramFixture program;
         TForm1& form = *program.form1;

@@ -27,21 +27,21 @@ def steps_through_the_sample_list(folder):
         program.press(program.find("radio button", "Use recipient list"))
         program.set_text(program.find("text", "Recipient List"), program.path("db", "friends.csv"))
         shown = program.find("label", "Recipient shown")
-        wait_for(lambda: shown.description == "1 of 3: anna@example.org", "the first recipient shown")
+        wait_for(lambda: shown.description == "1 of 3: Anna Miller <anna@example.org>", "the first recipient shown")
 
         program.select_tab("Addresses")
         program.press(program.find("push button", "Next recipient"))
-        wait_for(lambda: shown.description == "2 of 3: bruno@example.org", "the second recipient shown")
+        wait_for(lambda: shown.description == "2 of 3: Bruno Keller <bruno@example.org>", "the second recipient shown")
         check(program.preview_contains("Bruno Keller"), "the preview shows Bruno's letter")
         name_box = program.find("text", "Recipient\u2019s name")
         check(program.text_of(name_box) == "Anna Miller", "the box keeps its text")
 
         program.focus(name_box)
         alt_key(END)
-        wait_for(lambda: shown.description == "3 of 3: carla@example.org", "Alt+End: the last recipient")
+        wait_for(lambda: shown.description == "3 of 3: Carla Jim\u00e9nez <carla@example.org>", "Alt+End: the last recipient")
         check(program.preview_contains("Carla Jim\u00e9nez"), "the preview shows Carla's letter")
         alt_key(HOME)
-        wait_for(lambda: shown.description == "1 of 3: anna@example.org", "Alt+Home: the first recipient")
+        wait_for(lambda: shown.description == "1 of 3: Anna Miller <anna@example.org>", "Alt+Home: the first recipient")
     finally:
         program.close()
 
