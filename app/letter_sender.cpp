@@ -257,6 +257,7 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
     messagesPerMinute_ = settings.messagesPerMinute;
     quiet_ = false;
     report_.reset(list_ ? new ListSendReport : nullptr);
+    listStartedAt_ = std::chrono::steady_clock::now();
     progress_.ShowProgressText("Sending email....", QString());
     progress_.SetProgress(0, 0);
     emit started();
@@ -427,7 +428,9 @@ void LetterSender::ShowProgress() {
         return;
     }
     if (now.position == 0) return;
-    QString detail = now.address;
+    QString detail = "To " + now.address;
+    progress_.SetBarCaptions("This letter", AllLettersCaption(now.done, now.count,
+                                                              std::chrono::steady_clock::now() - listStartedAt_));
     const auto left = now.waitingUntil - std::chrono::steady_clock::now();
     if (left > std::chrono::steady_clock::duration::zero()) {
         const long long seconds = std::chrono::ceil<std::chrono::seconds>(left).count();

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,6 +117,7 @@ private:
     bool list_ = false;
     bool table_ = false;
     int messagesPerMinute_ = 0;
+    std::chrono::steady_clock::time_point listStartedAt_;
     QString listFile_;
     QString sentTo_;           // the one address of a single send
     bool testLetter_ = false;  // the single send is a test letter to oneself

@@ -4,14 +4,27 @@
 #include <QCloseEvent>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <tuple>
+
+QString AllLettersCaption(int done, int count, std::chrono::steady_clock::duration elapsed) {
+    const QString all = QString("All %1 letters").arg(count);
+    if (done <= 0 || done >= count) return all;
+    const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() * (count - done) / done;
+    if (seconds < 60) return all + QString(", about %1 s left").arg(std::max(seconds, 1LL));
+    if (seconds < 100 * 60) return all + QString(", about %1 min left").arg((seconds + 59) / 60);
+    return all + QString(", about %1 h %2 min left").arg(seconds / 3600).arg(seconds % 3600 / 60);
+}
 
 TLoadDlg::TLoadDlg(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
@@ -46,20 +59,36 @@ TLoadDlg::TLoadDlg(QWidget* parent)
         bar->setRange(0, 100);
         bar->setValue(0);
     }
+    Bar1Caption = new QLabel("This step", this);
+    Bar1Caption->setObjectName("Bar1Caption");
+    Bar2Caption = new QLabel("Overall", this);
+    Bar2Caption->setObjectName("Bar2Caption");
+    Bar1Caption->setBuddy(ProgressBar1);
+    Bar2Caption->setBuddy(ProgressBar2);
+    auto* bars = new QGridLayout;
+    bars->setHorizontalSpacing(6);
+    bars->setVerticalSpacing(2);
+    bars->addWidget(Bar1Caption, 0, 0);
+    bars->addWidget(ProgressBar1, 0, 1);
+    bars->addWidget(Bar2Caption, 1, 0);
+    bars->addWidget(ProgressBar2, 1, 1);
+    bars->setColumnStretch(1, 1);
     layout->addWidget(Edit1);
     layout->addWidget(Edit2);
     layout->addWidget(Button1, 0, Qt::AlignHCenter);
-    layout->addWidget(ProgressBar1);
-    layout->addWidget(ProgressBar2);
-    // A small window: 323 x 130 pixels, lines without frames and thin bars.
+    layout->addLayout(bars);
+    // A small window of at least 323 x 130 pixels, lines without frames and thin bars; it
+    // grows for a longer line.
     layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(2);
     for (auto* line : {Edit1, Edit2}) line->setFrame(false);
     for (auto* bar : {ProgressBar1, ProgressBar2}) {
         bar->setTextVisible(false);
         bar->setFixedHeight(12);
+        bar->setAccessibleDescription(bar == ProgressBar1 ? Bar1Caption->text() : Bar2Caption->text());
     }
-    setFixedSize(std::max(323, minimumSizeHint().width()), std::max(130, minimumSizeHint().height()));
+    setMinimumSize(std::max(323, minimumSizeHint().width()), std::max(130, minimumSizeHint().height()));
+    resize(minimumSize());
     connect(Button1, &QPushButton::clicked, this, &TLoadDlg::Button1Click);
 }
 
@@ -69,6 +98,7 @@ void TLoadDlg::ShowProgressText(const QString& step, const QString& detail) {
     if (!isVisible()) show();
     if (!step.isEmpty()) Edit1->setText(step);
     if (!detail.isEmpty()) Edit2->setText(detail);
+    FitTexts();
     ProgressBar1->setFocus();
     RepaintNow();
 }
@@ -99,8 +129,35 @@ void TLoadDlg::ShowState(const QString& step, const QString& detail, int positio
     if (!isVisible()) show();
     if (!step.isEmpty() && Edit1->text() != step) Edit1->setText(step);
     if (!detail.isEmpty() && Edit2->text() != detail) Edit2->setText(detail);
+    FitTexts();
     if (position1 >= 0) MoveBar(ProgressBar1, position1);
     if (position2 >= 0) MoveBar(ProgressBar2, position2);
+}
+
+void TLoadDlg::SetBarCaptions(const QString& first, const QString& second) {
+    for (auto [caption, bar, text] : {std::tuple{Bar1Caption, ProgressBar1, first}, {Bar2Caption, ProgressBar2, second}})
+        if (!text.isEmpty() && caption->text() != text) {
+            caption->setText(text);
+            bar->setAccessibleDescription(text);
+        }
+    FitTexts();
+}
+
+void TLoadDlg::FitTexts() {
+    int wanted = 0;
+    for (QLineEdit* line : {Edit1, Edit2}) {
+        const QMargins margins = line->textMargins();
+        wanted = std::max(wanted, line->fontMetrics().horizontalAdvance(line->text()) + margins.left() +
+                                      margins.right() + 2 * line->fontMetrics().averageCharWidth());
+    }
+    const QMargins margins = layout()->contentsMargins();
+    wanted += margins.left() + margins.right();
+    wanted = std::max(wanted, layout()->minimumSize().width());
+    const QRect screenArea = screen() ? screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    wanted = std::min(wanted, screenArea.width() * 9 / 10);
+    if (wanted > width()) resize(wanted, height());
+    // A line longer than the screen allows shows its beginning.
+    for (QLineEdit* line : {Edit1, Edit2}) line->setCursorPosition(0);
 }
 
 void TLoadDlg::RepaintNow(QWidget* part) {
@@ -134,6 +191,8 @@ void TLoadDlg::RepaintNow(QWidget* part) {
 
 void TLoadDlg::hideEvent(QHideEvent* event) {
     exposureAwaited_ = false;
+    SetBarCaptions("This step", "Overall");
+    resize(minimumSize());
     GiveActivationBack();
     QDialog::hideEvent(event);
 }

@@ -1,12 +1,19 @@
-// The small "Progress" window: a step line, a detail line, a Cancel button and two bars.
-// It stays on top, cannot be closed by the user and does not block the main window.
+// The small "Progress" window: a step line, a detail line, a Cancel button and two bars,
+// each with a caption saying what it measures. It grows to show its lines whole, stays on
+// top, cannot be closed by the user and does not block the main window.
 #pragma once
 
 #include <QDialog>
+#include <chrono>
 
+class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+
+// The caption of a list send's overall bar: "All 30 letters", and once letters are done
+// the time the rest will take at the pace so far ("All 30 letters, about 4 min left").
+QString AllLettersCaption(int done, int count, std::chrono::steady_clock::duration elapsed);
 
 class TLoadDlg : public QDialog {
     Q_OBJECT
@@ -23,12 +30,17 @@ public:
     // text or a negative position leaves that part as it is), painted with the next
     // frame rather than at once. Shows the dialog if hidden.
     void ShowState(const QString& step, const QString& detail, int position1, int position2);
+    // What the bars measure, as their captions say; an empty text leaves a caption as it is.
+    // Hiding the dialog brings back the captions "This step" and "Overall".
+    void SetBarCaptions(const QString& first, const QString& second);
 
     QLineEdit* Edit1;
     QLineEdit* Edit2;
     QPushButton* Button1;
     QProgressBar* ProgressBar1;
     QProgressBar* ProgressBar2;
+    QLabel* Bar1Caption;
+    QLabel* Bar2Caption;
 
 public slots:
     void Button1Click();
@@ -46,5 +58,7 @@ private:
     // Paints the dialog, or only the part that changed, before returning.
     void RepaintNow(QWidget* part = nullptr);
     void GiveActivationBack();
+    // Wide enough for the lines and captions as they read now, within the screen.
+    void FitTexts();
     bool exposureAwaited_ = false;
 };

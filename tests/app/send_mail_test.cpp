@@ -21,6 +21,8 @@
 #include "app/list_send_report.h"
 #include "app/list_send_report_window.h"
 #include "app/picture_slot.h"
+#include "app/preferences_page.h"
+#include "app/progress_dialog.h"
 #include "app/templates_page.h"
 #include "program_fixture.h"
 #include "smtp_server.h"
@@ -537,6 +539,53 @@ private slots:
         form.activateWindow();  // as the desktop does when the report window has gone
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), send);
+    }
+
+    // While a list is sent at six a minute, the progress window shows whom a letter goes
+    // to and its waiting line whole, and each bar's caption says what it measures, the
+    // overall one with the time left.
+    void theProgressWindowShowsItsLinesWholeAndWhatItsBarsMeasure() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        TLoadDlg& progress = *program.progress;
+        {
+            SmtpServer silent({"--silent"});
+            StartListSendToASilentServer(program, silent);
+            QTRY_COMPARE(progress.Edit2->text(), QString("To ann@example.org"));
+            QCOMPARE(progress.Bar1Caption->text(), QString("This letter"));
+            QCOMPARE(progress.Bar2Caption->text(), QString("All 2 letters"));
+            QCOMPARE(progress.Bar1Caption->buddy(), progress.ProgressBar1);
+            QCOMPARE(progress.Bar2Caption->buddy(), progress.ProgressBar2);
+            QCOMPARE(progress.ProgressBar2->accessibleName(), QString("Overall progress"));
+            QCOMPARE(progress.ProgressBar2->accessibleDescription(), QString("All 2 letters"));
+            QTest::mouseClick(progress.Button1, Qt::LeftButton);  // Cancel
+            QTRY_VERIFY_LONG(Email(form)->SendMailBtn->isEnabled());
+        }
+        QTRY_VERIFY(!progress.isVisible());
+        QCOMPARE(progress.Bar2Caption->text(), QString("Overall"));
+        if (auto* report = form.findChild<LetterSender*>()->ReportWindow()) report->CloseBtn->click();
+
+        SmtpServer server({});
+        FillEmailPage(form, server.Port());
+        Preferences(form)->PacingEd->setText("6");
+        QString waiting, waitingCaption;
+        QObject watch;
+        connect(progress.Edit2, &QLineEdit::textChanged, &watch, [&](const QString& detail) {
+            if (detail.startsWith("Waiting ") && waiting.isEmpty()) {
+                waiting = detail;
+                waitingCaption = progress.Bar2Caption->text();
+            }
+        });
+        program.messages.clear();
+        Email(form)->SendMailBtn->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!waiting.isEmpty(), kWaitMs);
+        QVERIFY2(waitingCaption.startsWith("All 2 letters, about ") && waitingCaption.endsWith(" left"),
+                 qPrintable(waitingCaption));
+        QLineEdit* line = progress.Edit2;
+        QVERIFY2(line->fontMetrics().horizontalAdvance(waiting) < line->contentsRect().width(),
+                 qPrintable(QString("%1 in %2 pixels").arg(waiting).arg(line->contentsRect().width())));
+        QTest::mouseClick(progress.Button1, Qt::LeftButton);
+        QTRY_VERIFY_LONG(Email(form)->SendMailBtn->isEnabled());
     }
 
     void failuresAPersonCanMendAreExplained() {
