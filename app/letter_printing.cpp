@@ -1,5 +1,6 @@
 #include "app/letter_printing.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLocale>
 #include <QPrintPreviewDialog>
@@ -128,6 +129,9 @@ bool LetterPrinting::AllLetters(const std::vector<quillory::Recipient>& recipien
     const int count = static_cast<int>(recipients.size());
     QProgressDialog progress("Printing the letters to PDF...", "Cancel", 0, count, window_);
     progress.setWindowTitle("Print all letters to PDF");
+    // Wide enough for its title in the window's title bar, whose font is often larger and
+    // bold, beside the title bar's buttons.
+    progress.setMinimumWidth(progress.fontMetrics().horizontalAdvance(progress.windowTitle()) * 3 / 2 + 160);
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(0);
     const LetterValues values = values_();
@@ -152,11 +156,14 @@ bool LetterPrinting::AllLetters(const std::vector<quillory::Recipient>& recipien
 }
 
 // The recipients are a copy: the list may be read again while the letters are printed.
-void LetterPrinting::PrintAllToPdf(std::vector<quillory::Recipient> recipients) {
+void LetterPrinting::PrintAllToPdf(std::vector<quillory::Recipient> recipients, const QString& listPath) {
     if (!session_.HasTemplate() || recipients.empty()) return;
-    QString file =
-        FileDialogs::ChooseFileToSave(window_, "Print all letters to PDF",
-                                      session_.ProgramDir() + "/letters.pdf", "PDF files (*.pdf)", "pdf");
+    const QFileInfo list(listPath);
+    const QString title = QFileInfo(session_.CurrentTemplate()).completeBaseName() +
+                          (listPath.isEmpty() ? QString() : " - " + list.completeBaseName());
+    const QString folder = listPath.isEmpty() || !list.dir().exists() ? session_.ProgramDir() : list.absolutePath();
+    QString file = FileDialogs::ChooseFileToSave(window_, "Print all letters to PDF", folder + "/" + title + ".pdf",
+                                                 "PDF files (*.pdf)", "pdf");
     if (file.isEmpty()) return;
     // The letters go into a file beside the chosen one as they are printed; a file that
     // is there stays as it was unless the whole new one could be written.
@@ -173,7 +180,7 @@ void LetterPrinting::PrintAllToPdf(std::vector<quillory::Recipient> recipients) 
     try {
         PdfPages pages(target);
         done = AllLetters(recipients, pages);
-        if (done) pages.Finish(QFileInfo(file).completeBaseName());
+        if (done) pages.Finish(title);
     } catch (const PdfWriteError& error) {
         done = false;
         cannotWrite(QString::fromUtf8(error.what()));

@@ -38,7 +38,9 @@ public:
     void Preview();
     // Asks for a file and writes every recipient's letter into it, in list order, each
     // starting on a new page; a progress window lets the person cancel.
-    void PrintAllToPdf(std::vector<quillory::Recipient> recipients);
+    // The file proposed lies beside the list and is named after the template and the list
+    // ("ENBirthday - friends.pdf"), which also make the PDF's title.
+    void PrintAllToPdf(std::vector<quillory::Recipient> recipients, const QString& listPath);
     // While the letters are printed one after another, the pane is not to show another.
     bool PrintingAll() const { return printingAll_; }
 

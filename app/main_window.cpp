@@ -153,7 +153,7 @@ void TForm1::WireControls() {
     connect(RecipientBar, &RecipientPreview::shownChanged, this,
             [this] { Guarded(this, [this] { RefreshPreview(); }); });
     connect(RecipientBar, &RecipientPreview::printAllRequested, this,
-            [this] { PrintExecute([this] { printing_->PrintAllToPdf(RecipientBar->Recipients()); }); });
+            [this] { PrintExecute([this] { printing_->PrintAllToPdf(RecipientBar->Recipients(), EmailTab->RecipListEd->FileName()); }); });
     connect(Toolbars->PrintBtn, &QAction::triggered, this, &TForm1::PrintBtnExecute);
     connect(Toolbars->PrintPreviewA, &QAction::triggered, this, &TForm1::PrintPreviewAExecute);
     connect(Toolbars->NewBtn1, &QToolButton::clicked, this, &TForm1::NewBtn1Click);

@@ -67,13 +67,17 @@ int PdfPageCount(const QString& pdf) {
     return pages.isEmpty() ? -1 : pages.toInt();
 }
 
-// Writes every recipient's letter with "Print all letters to PDF..." into `pdf`.
-void PrintAllTo(TForm1& form, const QString& pdf) {
-    FileDialogs::SetResponder([pdf](const QString& caption, const QString&) {
+// Writes every recipient's letter with "Print all letters to PDF..." into `pdf`; gives
+// the file the dialog proposed.
+QString PrintAllTo(TForm1& form, const QString& pdf) {
+    QString proposed;
+    FileDialogs::SetResponder([pdf, &proposed](const QString& caption, const QString& start) {
+        proposed = start;
         return caption == "Print all letters to PDF" ? pdf : QString();
     });
     BarButton(form, "Print all letters to PDF")->click();
     FileDialogs::SetResponder({});
+    return proposed;
 }
 
 // Runs `act` on a visible top-level window of type Window until it returns true; the
@@ -317,7 +321,8 @@ private slots:
             return false;
         });
         program.answer = QMessageBox::Open;
-        PrintAllTo(form, pdf);
+        // The file proposed lies beside the list, named after the template and the list.
+        QCOMPARE(PrintAllTo(form, pdf), program.dir.filePath("db/ENBirthday - friends.pdf"));
         UrlOpener::SetOpener({});
         QCOMPARE(program.messages.size(), size_t(2));
         QCOMPARE(program.messages[0].caption, QString("Print all letters to PDF"));
@@ -331,7 +336,7 @@ private slots:
         program.answer = QMessageBox::Ok;
         // Each letter on pages of its own, in list order.
         QCOMPARE(PdfPageCount(pdf), 3 * pagesOfALetter);
-        QCOMPARE(PdfInfo(pdf, "Title"), QString("letters"));
+        QCOMPARE(PdfInfo(pdf, "Title"), QString("ENBirthday - friends"));
         const QString names[] = {"Anna Miller", "Bruno Keller", QString::fromUtf8("Carla Jiménez")};
         for (int page = 1; page <= 3 * pagesOfALetter; ++page) {
             const int recipient = (page - 1) / pagesOfALetter;
