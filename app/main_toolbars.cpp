@@ -67,8 +67,8 @@ MainToolbars::MainToolbars(QWidget* window) {
     connect(PrintBtn1, &QToolButton::clicked, PrintBtn, &QAction::trigger);
     connect(PreviewBtn1, &QToolButton::clicked, PrintPreviewA, &QAction::trigger);
     connect(XLCBox, qOverload<int>(&QComboBox::activated), this, [this](int index) {
-        QString address = XLCBox->itemText(index);
-        if (address != QLatin1String(kSitesPlaceholder)) emit siteChosen(address);
+        QString address = XLCBox->itemText(index).trimmed();
+        if (!address.isEmpty() && address != QLatin1String(kSitesPlaceholder)) emit siteChosen(address);
     });
 
     auto* languages = new QToolBar("Languages");
@@ -113,7 +113,10 @@ void MainToolbars::ShowLanguage(int languageIndex) {
 }
 
 void MainToolbars::SetTranslationSites(const QStringList& addresses) {
-    for (const QString& address : addresses) XLCBox->addItem(address, address);
+    // Settings without a site, or with the placeholder as one, give no entry to choose.
+    for (const QString& address : addresses)
+        if (!address.trimmed().isEmpty() && address.trimmed() != QLatin1String(kSitesPlaceholder))
+            XLCBox->addItem(address, address);
     XLCBox->setPlaceholderText(kSitesPlaceholder);
     XLCBox->setCurrentIndex(-1);
 }

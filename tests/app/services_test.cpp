@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(Pages(again)->currentIndex(), 0);
         QCOMPARE(Templates(again)->TemplateFileName(), program.Template("ENBirthday.htm"));
         QCOMPARE(again.windowTitle(), QString("Quillory Template [ENBirthday.htm]"));
-        QCOMPARE(TranslationSites(again)->count(), 5);
+        QCOMPARE(TranslationSites(again)->count(), 0);  // settings begun without sites name none
         QCOMPARE(TranslationSites(again)->currentText(), QString());
         QCOMPARE(TranslationSites(again)->placeholderText(), QString("<Web Translation Sites>"));
         QVERIFY(again.close());
@@ -192,6 +192,36 @@ private slots:
         QTest::keyClick(salutation, Qt::Key_Tab);
         QVERIFY(!salutation->hasFocus());
         QTRY_VERIFY_LONG(program.PaneText().contains("Dearest Zora,"));
+    }
+
+    // Settings that name no site, or the placeholder as one, offer nothing to choose: the
+    // keys that choose an entry leave the pane where it was.
+    void theSitesPlaceholderIsNoAddressToOpen() {
+        ProgramFixture program(true);
+        QFile ini(program.dir.filePath("qlr.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        QByteArray settings = ini.readAll();
+        ini.close();
+        settings.replace("XL0=https://translate.google.com/", "XL0=<Web Translation Sites>");
+        for (const char* site : {"XL1=https://www.deepl.com/translator", "XL2=https://www.bing.com/translator",
+                                 "XL3=https://www.wordreference.com/", "XL4=https://www.linguee.com/"})
+            settings.replace(site, QByteArray(site).left(4));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(settings);
+        ini.close();
+        TForm1& form = *program.form1;
+        form.Timer2Timer();
+        form.LoadTemplate(program.Template("ENBusiness.htm"));
+        QVERIFY(program.WaitForNewest());
+        const QUrl shown = Pane(form)->url();
+        QComboBox* sites = TranslationSites(form);
+        QCOMPARE(sites->count(), 0);
+        sites->setFocus();
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}) QTest::keyClick(sites, key);
+        QTest::qWait(300);
+        QCOMPARE(Pane(form)->url(), shown);
+        QCOMPARE(sites->lineEdit()->placeholderText(), QString("<Web Translation Sites>"));
+        QVERIFY(program.messages.empty());
     }
 
     void insertionMarksFollowTheCheckBoxButPrintingNeverShowsThem() {
