@@ -133,6 +133,14 @@ private slots:
         program.form1->LoadTemplate(program.Template("ENBusiness.htm"));
         Find<QAction>(*program.form1, "PrintBtn")->trigger();
         QVERIFY(program.messages.back().text.startsWith("No printer is installed."));
+        // The toolbar's button and Ctrl+P print the same way: at once, on the default printer.
+        program.messages.clear();
+        QTest::mouseClick(Button(*program.form1, "PrintBtn1"), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(program.form1));
+        QTest::keyClick(program.form1, Qt::Key_P, Qt::ControlModifier);
+        QCOMPARE(program.messages.size(), size_t(2));
+        for (const ShownMessage& message : program.messages)
+            QVERIFY(message.text.startsWith("No printer is installed."));
     }
 
     void refreshFollowsThePolicy() {
