@@ -114,12 +114,16 @@ private slots:
         QCOMPARE(TranslationSites(form)->itemText(0), QString("https://translate.google.com/"));
         TranslationSites(form)->setItemText(1, "");
         TranslationSites(form)->setItemText(2, "<Web Translation Sites>");
+        // Neither the placeholder nor an empty entry is an address: the pane stays as it is.
         quint64 before = Pane(form)->ShownSequence();
+        const QString status = StatusPanel(form, 0)->text();
+        const QUrl shown = Pane(form)->url();
         emit TranslationSites(form)->activated(2);
-        QCOMPARE(Pane(form)->ShownSequence(), before);
         emit TranslationSites(form)->activated(1);
-        QCOMPARE(StatusPanel(form, 0)->text(), QString());
-        QTRY_COMPARE_LONG(program.Evaluate("location.href").toString(), QString("about:blank"));
+        QTest::qWait(200);
+        QCOMPARE(Pane(form)->ShownSequence(), before);
+        QCOMPARE(Pane(form)->url(), shown);
+        QCOMPARE(StatusPanel(form, 0)->text(), status);
     }
 };
 
