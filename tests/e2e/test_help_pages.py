@@ -40,10 +40,10 @@ def help_pages(folder):
         check(status.description == expected, "and leaves the status bar as it was")
 
         sites = program.find("combo box", "Web Translation Sites")
-        sites.queryAction().doAction(0)  # opens the list on its first site, whose address is empty
+        sites.queryAction().doAction(0)  # settings without sites: nothing to choose, not an empty address
         program.key(RETURN)
-        wait_for(lambda: status.description == "", "an empty status for an empty address")
-        check(program.preview_contains("Dear Anna", timeout=3) is False, "the pane is blank")
+        check(program.preview_contains("Dear Anna"), "the pane keeps the letter")
+        check(status.description == expected, "and the status bar stays as it was")
     finally:
         program.close()
 
