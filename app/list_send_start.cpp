@@ -85,7 +85,9 @@ QString ListSendQuestion(const quillory::mail::JournalReview& review, std::optio
     QStringList parts;
     parts << QString("This list was sent before: %1; %2.")
                  .arg(Count(review.haveLetter, "%1 already has the letter", "%1 already have the letter"),
-                      Count(review.notTried, "%1 to go", "%1 to go"));
+                      Count(review.notTried, "%1 to go", "%1 to go") +
+                          (review.mended > 0 ? Count(review.mended, ", %1 of them mended", ", %1 of them mended")
+                                             : QString()));
     if (review.failed > 0)
         parts << Count(review.failed, "%1 failed and can be tried again.", "%1 failed and can be tried again.");
     if (review.unknown > 0)

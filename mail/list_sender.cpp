@@ -74,11 +74,11 @@ public:
             Lost();
         }
     }
-    void Record(std::size_t number, SendOutcome outcome, const std::string& address,
-                const std::string& detail) {
+    void Record(std::size_t number, SendOutcome outcome, const std::string& address, const std::string& detail,
+                std::uint64_t row) {
         if (!journal_) return;
         try {
-            journal_->Record(number, outcome, address, detail);
+            journal_->Record(number, outcome, address, detail, std::time(nullptr), row);
         } catch (const std::exception&) {
             Lost();
         }
@@ -130,7 +130,11 @@ JournalReview ReviewJournal(RecipientSource& list, const std::string& journalPat
     JournalReview review;
     list.Restart();
     Recipient recipient;
-    for (std::size_t number = 0; list.Next(recipient, number);) review.addresses.Add(recipient.address);
+    std::vector<std::uint64_t> rows;  // RowPrint by number - 1
+    for (std::size_t number = 0; list.Next(recipient, number);) {
+        review.addresses.Add(recipient.address);
+        rows.push_back(RowPrint(recipient));
+    }
     review.addresses.Seal();
     if (!journalPath.empty()) review.journal = JournalState::FromFile(journalPath, review.addresses);
     review.recipients = review.addresses.Count();
@@ -145,8 +149,10 @@ JournalReview ReviewJournal(RecipientSource& list, const std::string& journalPat
             continue;
         }
         const std::optional<SendOutcome> outcome = review.journal.OutcomeAt(first);
-        if (!outcome)
+        if (!outcome) {
             ++review.notTried;
+            if (review.journal.Mended(number, rows[number - 1])) ++review.mended;
+        }
         else if (*outcome == SendOutcome::Sent)
             ++review.haveLetter;
         else if (*outcome == SendOutcome::Unknown)
@@ -179,11 +185,11 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
         for (std::size_t number = 0; list.Next(recipient, number);) {
             if (review.addresses.FirstWithAddressOf(number) != number) continue;
             if (auto outcome = review.journal.OutcomeAt(number); outcome == SendOutcome::Sent)
-                journal.Record(number, *outcome, recipient.address, "");
+                journal.Record(number, *outcome, recipient.address, "", std::time(nullptr), RowPrint(recipient));
         }
         for (const auto& entries : {review.journal.Failures(), review.journal.Unknowns()})
             for (const JournalEntry& entry : entries)
-                journal.Record(entry.line, entry.outcome, entry.address, entry.detail);
+                journal.Record(entry.line, entry.outcome, entry.address, entry.detail, std::time(nullptr), entry.row);
     };
     JournalKeeper journal(places, fresh, owner, carryOver);
     summary.journalPath = journal.Path();
@@ -208,7 +214,7 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
                                         : "the same address as line " +
                                               std::to_string(review.addresses.FirstWithAddressOf(number)) +
                                               ", which gets the one letter";
-            journal.Record(number, SendOutcome::Skipped, address, detail);
+            journal.Record(number, SendOutcome::Skipped, address, detail, RowPrint(recipient));
             ++summary.skipped;
             owner.Finished({{}, number, SendOutcome::Skipped, address, detail}, nullptr);
             continue;
@@ -237,7 +243,7 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
             outcome = SendOutcome::Failed;
             detail = error.what();
         }
-        journal.Record(number, outcome, address, detail);
+        journal.Record(number, outcome, address, detail, RowPrint(recipient));
         ++summary.tried;
         (outcome == SendOutcome::Sent      ? summary.sent
          : outcome == SendOutcome::Unknown ? summary.unknown

@@ -87,6 +87,7 @@ struct JournalReview {
     std::size_t repeats = 0;     // recipients whose address an earlier one has: one letter
     std::size_t haveLetter = 0;  // addresses of the list the journal says were sent
     std::size_t notTried = 0;    // addresses the journal never tried
+    std::size_t mended = 0;      // of those, rows whose address was mended since (JournalState::Mended)
     std::size_t failed = 0;      // addresses whose latest entry is a refusal or a failure
     std::size_t unknown = 0;     // addresses whose message may or may not have arrived
 };

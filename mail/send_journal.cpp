@@ -60,12 +60,23 @@ bool Unescaped(std::string_view text, std::string& out) {
 }
 
 bool ParseLine(std::string_view line, JournalEntry& entry) {
-    std::string_view fields[5];
-    for (size_t i = 0, start = 0; i < 5; ++i) {
+    std::string_view fields[6];
+    size_t count = 0;
+    for (size_t start = 0; count < 6; ++count) {
         size_t tab = line.find('\t', start);
-        if ((tab == std::string_view::npos) != (i == 4)) return false;  // exactly five fields
-        fields[i] = line.substr(start, tab - start);
+        fields[count] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        if (tab == std::string_view::npos) {
+            ++count;
+            break;
+        }
         start = tab + 1;
+        if (count == 5) return false;  // more than six fields
+    }
+    if (count < 5) return false;  // five fields, or six with the row's print
+    if (count == 6) {
+        auto [end, error] = std::from_chars(fields[5].data(), fields[5].data() + fields[5].size(), entry.row, 16);
+        if (error != std::errc() || end != fields[5].data() + fields[5].size() || fields[5].size() != 16)
+            return false;
     }
     if (fields[0].empty()) return false;
     entry.time = std::string(fields[0]);
@@ -127,9 +138,30 @@ std::string DetailOf(const SendError& error) {
 }
 
 std::string FormatJournalLine(const JournalEntry& entry) {
-    return entry.time + '\t' + std::to_string(entry.line) + '\t' +
-           std::string(kOutcomeWords[static_cast<size_t>(entry.outcome)]) + '\t' + Escaped(entry.address) + '\t' +
-           Escaped(entry.detail) + '\n';
+    std::string line = entry.time + '\t' + std::to_string(entry.line) + '\t' +
+                       std::string(kOutcomeWords[static_cast<size_t>(entry.outcome)]) + '\t' +
+                       Escaped(entry.address) + '\t' + Escaped(entry.detail);
+    if (entry.row != 0) {
+        char print[17];
+        std::snprintf(print, sizeof print, "%016llx", static_cast<unsigned long long>(entry.row));
+        line += '\t';
+        line += print;
+    }
+    return line + '\n';
+}
+
+std::uint64_t RowPrint(const Recipient& recipient) {
+    if (recipient.values.empty()) return 0;
+    std::uint64_t hash = 14695981039346656037ull;
+    auto add = [&hash](std::string_view bytes) {
+        for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+        hash = (hash ^ 0xff) * 1099511628211ull;  // ends each part, so parts cannot run together
+    };
+    for (const auto& [tag, value] : recipient.values) {
+        add(std::to_string(tag));
+        add(value);
+    }
+    return hash == 0 ? 1 : hash;
 }
 
 SendJournal::SendJournal(const std::string& path) : path_(path) {
@@ -174,10 +206,10 @@ SendJournal::~SendJournal() {
 }
 
 void SendJournal::Record(std::size_t line, SendOutcome outcome, const std::string& address,
-                         const std::string& detail, std::time_t when) {
+                         const std::string& detail, std::time_t when, std::uint64_t row) {
     // One write per line: with O_APPEND it lands whole at the end, and once write()
     // returns, a kill of the program cannot take it back.
-    if (!WriteAll(fd_, FormatJournalLine({UtcTime(when), line, outcome, address, detail})))
+    if (!WriteAll(fd_, FormatJournalLine({UtcTime(when), line, outcome, address, detail, row})))
         throw FileError("Cannot write to file %s", path_);
 }
 
@@ -220,6 +252,11 @@ void JournalState::Add(JournalEntry entry, const ListAddresses& list) {
     const std::size_t first = list.FirstWith(entry.address);
     if (first == 0) {
         ++foreign_;
+        if (foreignKept_ < list.Count()) {
+            ++foreignKept_;
+            if (entry.row != 0) foreignRows_.insert(entry.row);
+            else foreignNumbers_.insert(entry.line);
+        }
         std::string example = entry.address.substr(0, kLongestExample);
         if (foreignExamples_.size() < kExamples &&
             std::find(foreignExamples_.begin(), foreignExamples_.end(), example) == foreignExamples_.end())
@@ -317,6 +354,10 @@ JournalState JournalState::FromFile(const std::string& path, const ListAddresses
     ::close(fd);
     reader.Finish();
     return state;
+}
+
+bool JournalState::Mended(std::size_t number, std::uint64_t row) const {
+    return row != 0 ? foreignRows_.count(row) > 0 : foreignNumbers_.count(number) > 0;
 }
 
 std::optional<SendOutcome> JournalState::OutcomeAt(std::size_t first) const {

@@ -4,8 +4,10 @@
 // list edited, reordered or mended since still goes on with those not yet sent.
 //
 // A line: time (UTC, ISO 8601), the recipient's number in the list (from 1), the
-// outcome ("sent", "refused", "failed", "unknown", "skipped"), the address, and the
-// server's reply or the reason; separated by tabs. A tab, line break or backslash inside
+// outcome ("sent", "refused", "failed", "unknown", "skipped"), the address, the server's
+// reply or the reason, and for a table's row a print of its other values (16 hex
+// digits), which knows the row again once its address has been mended; separated by
+// tabs. Lines without the print, as older sends wrote them, are read as well. A tab, line break or backslash inside
 // the address or the detail is written as \t, \n, \r or \\.
 #pragma once
 
@@ -14,11 +16,13 @@
 #include <ctime>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/recipient_fields.h"
 #include "mail/send_error.h"
 
 namespace quillory::mail {
@@ -37,9 +41,14 @@ struct JournalEntry {
     SendOutcome outcome = SendOutcome::Sent;
     std::string address;
     std::string detail;
+    std::uint64_t row = 0;  // RowPrint of the recipient; 0 for none
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
+
+// A print of what a recipient's row holds besides the address (the values it gives the
+// boxes); 0 when it holds nothing else, as a line of an address list.
+std::uint64_t RowPrint(const Recipient& recipient);
 
 // How a failed send goes into the journal: a refusal with the server's reply, a message
 // the server may have taken as unknown, any other failure with its sentence.
@@ -69,7 +78,7 @@ public:
     // Appends one line and hands it to the system before returning. Throws
     // FileWriteError when it cannot be written.
     void Record(std::size_t line, SendOutcome outcome, const std::string& address, const std::string& detail,
-                std::time_t when = std::time(nullptr));
+                std::time_t when = std::time(nullptr), std::uint64_t row = 0);
 
 private:
     SendJournal(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
@@ -133,6 +142,10 @@ public:
     const std::vector<std::string>& ForeignExamples() const { return foreignExamples_; }
     // Lines that could not be read at all.
     std::size_t DamagedCount() const { return damaged_; }
+    // Whether recipient `number`, whose row has the print `row`, looks like a row whose
+    // address was mended since the journal named it: a line about an address no longer
+    // in the list names the same row (by its print, or by its number for rows without one).
+    bool Mended(std::size_t number, std::uint64_t row) const;
 
 private:
     class Reader;
@@ -143,6 +156,9 @@ private:
     std::map<std::size_t, JournalEntry> unsettled_;  // latest failed or unknown entry, by first number
     std::size_t entries_ = 0, sent_ = 0, unknown_ = 0, foreign_ = 0, damaged_ = 0;
     std::vector<std::string> foreignExamples_;
+    std::set<std::uint64_t> foreignRows_;    // of lines about addresses not in the list
+    std::set<std::size_t> foreignNumbers_;   // the same, for lines without a row print
+    std::size_t foreignKept_ = 0;             // at most as many as the list has recipients
 };
 
 } // namespace quillory::mail

@@ -408,7 +408,7 @@ private slots:
         QVERIFY(SendAndWait(form));
         QVERIFY(!program.messages.empty());
         const QString question = program.messages[0].text;
-        QVERIFY2(question.startsWith("This list was sent before: 2 already have the letter; 2 to go.") &&
+        QVERIFY2(question.startsWith("This list was sent before: 2 already have the letter; 2 to go, 2 of them mended.") &&
                      question.contains("2 lines of the journal name addresses that are not in this list (such as "
                                        "\"ben@exmaple.org\", \"dora@example.ogr\")"),
                  qPrintable(question));

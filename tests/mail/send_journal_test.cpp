@@ -95,6 +95,10 @@ TEST(SendJournalTest, ReadsAnyJournalAgainstTheListAndCountsWhatDoesNotFit) {
          "t\t4\tsent\tfourth@x.org\t\n",
          0, 0, 4, 0},
         {std::string(200 * 1024, 'x') + "\nt\t1\tsent\ta@x.org\t\n", 1, 0, 0, 1},  // a line too long to be one
+        // A sixth field is the row's print: sixteen hex digits, nothing else, and no seventh.
+        {"t\t1\tsent\ta@x.org\t\t00000000000000ff\nt\t2\tsent\tb@x.org\t\t0ff\n"
+         "t\t3\tsent\tc@x.org\t\t00000000000000fg\nt\t3\tsent\tc@x.org\t\t00000000000000ff\tmore\n",
+         1, 0, 0, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.journal.substr(0, 120)));
@@ -113,6 +117,14 @@ TEST(SendJournalTest, ReadsAnyJournalAgainstTheListAndCountsWhatDoesNotFit) {
         "t\t4\tsent\tfourth@x.org\t\n",
         list);
     EXPECT_EQ(other.ForeignExamples(), (std::vector<std::string> {"old@x.org", "other@x.org", "third@x.org"}));
+    // A row whose address was mended since is known again by its print, or, for rows
+    // without one (an address list), by its number.
+    JournalState mended = JournalState::FromBytes(
+        "t\t2\trefused\tb@x.og\t550\t00000000000000ab\nt\t3\tfailed\tc@x.ogr\tlost\n", list);
+    EXPECT_TRUE(mended.Mended(1, 0xab));
+    EXPECT_FALSE(mended.Mended(2, 0xac));
+    EXPECT_TRUE(mended.Mended(3, 0));
+    EXPECT_FALSE(mended.Mended(2, 0));
     testing::TempDir dir;
     EXPECT_TRUE(JournalState::FromFile(dir.Path("never-written"), list).Empty());
     std::filesystem::create_directory(dir.Path("a-folder"));
