@@ -104,11 +104,7 @@ TForm10::TForm10(const QString& programDir, QWidget* parent) : QMainWindow(paren
     splitter->setChildrenCollapsible(false);
 
     BuildActions();
-    auto* toolbar = new QToolBar("Editor toolbar", this);
-    toolbar->setObjectName("ToolBar1");
-    toolbar->setMovable(false);
-    BuildMenusAndToolbar(menuBar(), toolbar);
-    addToolBar(toolbar);
+    BuildMenusAndToolbar(menuBar());
     setCentralWidget(splitter);
 
     fontDialog_ = new FontDialog10(this);
@@ -178,7 +174,16 @@ void TForm10::BuildActions() {
             [this] { CppWebBrowser10->ShowLocalFile(helpFolder_ + "/hlp2.htm"); });
 }
 
-void TForm10::BuildMenusAndToolbar(QMenuBar* menu, QToolBar* toolbar) {
+QToolBar* TForm10::AddToolbarRow(const QString& title, const QString& name) {
+    auto* toolbar = new QToolBar(title, this);
+    toolbar->setObjectName(name);
+    toolbar->setMovable(false);
+    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);  // a command without a picture shows its caption
+    addToolBar(toolbar);
+    return toolbar;
+}
+
+void TForm10::BuildMenusAndToolbar(QMenuBar* menu) {
     QMenu* file = menu->addMenu("&File");
     file->addActions({FileNew10, FileOpen10, FileSaveAs10});
     file->addSeparator();
@@ -187,11 +192,24 @@ void TForm10::BuildMenusAndToolbar(QMenuBar* menu, QToolBar* toolbar) {
     menu->addMenu("F&ormat")->addActions({Font1, Bold1, Italic1, Underline1});
     menu->addMenu("&Help")->addAction(HelpContents1);
 
-    toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);  // fits the window at its design size
+    const QList<QAction*> fileAndEdit = {FileNew10, FileOpen10, FileSaveAs10, EditCut10, EditCopy10, EditPaste1,
+                                         MyEditUndo1};
+    const QList<QAction*> format = {Bold1, Italic1, Underline1, Font1, Paragraph1, Refresh1};
+    QToolBar* toolbar = AddToolbarRow("Editor toolbar", "ToolBar1");
     toolbar->addActions({FileNew10, FileOpen10, FileSaveAs10});
     toolbar->addSeparator();
     toolbar->addActions({EditCut10, EditCopy10, EditPaste1, MyEditUndo1});
-    toolbar->addSeparator();
+    // With pictures one row holds every command at the window's design size. Where the
+    // desktop has no icon theme the commands show their captions, which need two rows:
+    // the format commands go to the second, so that none hides behind the extension arrow.
+    bool allPictured = true;
+    for (QAction* action : fileAndEdit + format) allPictured = allPictured && !action->icon().isNull();
+    if (allPictured) {
+        toolbar->addSeparator();
+    } else {
+        addToolBarBreak();
+        toolbar = AddToolbarRow("Format toolbar", "ToolBar2");
+    }
     toolbar->addActions({Bold1, Italic1, Underline1, Font1});
     toolbar->addSeparator();
     toolbar->addAction(Paragraph1);

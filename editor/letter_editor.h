@@ -65,7 +65,9 @@ protected:
 
 private:
     void BuildActions();
-    void BuildMenusAndToolbar(QMenuBar* menu, QToolBar* toolbar);
+    void BuildMenusAndToolbar(QMenuBar* menu);
+    // A toolbar below the ones already there.
+    QToolBar* AddToolbarRow(const QString& title, const QString& name);
     // Replaces the selection without recording the change for undo.
     void InsertWithoutUndo(const QString& text, int caretFromEnd);
     std::optional<quillory::FontChoice> AskFont();

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QIcon>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,20 +36,55 @@ private slots:
     }
     void cleanup() { MessageBoxes::SetResponder({}); }
 
+    // With the desktop's pictures, and on a machine without an icon theme where every
+    // command shows its caption: each command's button shows whole at the design size.
+    void toolbarFitsTheWindowAtItsDesignSize_data() {
+        QTest::addColumn<bool>("withoutIconTheme");
+        QTest::newRow("icon theme") << false;
+        QTest::newRow("no icon theme") << true;
+    }
     void toolbarFitsTheWindowAtItsDesignSize() {
+        QFETCH(bool, withoutIconTheme);
+        const QString themeName = QIcon::themeName(), fallbackName = QIcon::fallbackThemeName();
+        const QStringList searchPaths = QIcon::themeSearchPaths(), fallbackPaths = QIcon::fallbackSearchPaths();
+        const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS"), dataHome = qgetenv("XDG_DATA_HOME");
+        QTemporaryDir noIcons;
+        if (withoutIconTheme) {
+            qputenv("XDG_DATA_DIRS", noIcons.path().toUtf8());
+            qputenv("XDG_DATA_HOME", noIcons.path().toUtf8());
+            QIcon::setThemeSearchPaths({});
+            QIcon::setFallbackSearchPaths({});
+            QIcon::setThemeName("");
+            QIcon::setFallbackThemeName("");
+        }
+        auto restore = qScopeGuard([&] {
+            qputenv("XDG_DATA_DIRS", dataDirs);
+            qputenv("XDG_DATA_HOME", dataHome);
+            QIcon::setThemeSearchPaths(searchPaths);
+            QIcon::setFallbackSearchPaths(fallbackPaths);
+            QIcon::setThemeName(themeName);
+            QIcon::setFallbackThemeName(fallbackName);
+        });
+
         TForm10 editor(dir.path());
         editor.show();
         QVERIFY(QTest::qWaitForWindowExposed(&editor));
         QCOMPARE(editor.size(), QSize(544, 454));
-        auto* toolbar = editor.findChild<QToolBar*>("ToolBar1");
-        QVERIFY(toolbar);
-        for (QAction* action : toolbar->actions()) {
-            if (action->isSeparator()) continue;
-            QWidget* button = toolbar->widgetForAction(action);
-            QVERIFY2(button && button->isVisible(), qPrintable(action->text() + " is hidden"));
-            QVERIFY2(button->geometry().right() < toolbar->width(),
-                     qPrintable(action->text() + " is cut off"));
+        QStringList shown;
+        for (auto* toolbar : editor.findChildren<QToolBar*>()) {
+            for (QAction* action : toolbar->actions()) {
+                if (action->isSeparator()) continue;
+                if (withoutIconTheme) QVERIFY2(action->icon().isNull(), qPrintable(action->text() + " has a picture"));
+                QWidget* button = toolbar->widgetForAction(action);
+                QVERIFY2(button && button->isVisible(), qPrintable(action->text() + " is hidden"));
+                QVERIFY2(button->geometry().right() < toolbar->width(), qPrintable(action->text() + " is cut off"));
+                QVERIFY2(toolbar->geometry().right() < editor.width(), qPrintable(action->text() + " is cut off"));
+                shown << action->objectName();
+            }
         }
+        for (const char* name : {"FileNew10", "FileSaveAs10", "EditCut10", "EditCopy10", "EditPaste1", "MyEditUndo1",
+                                 "Bold1", "Italic1", "Underline1", "Font1", "Paragraph1", "Refresh1"})
+            QVERIFY2(shown.contains(name), name);
     }
 
     void editKeysRefreshThePreviewAndTheTitleNamesTheFile() {
