@@ -81,16 +81,22 @@ void SizePictureTag(std::string& tag, const AssemblyContext& context) {
     auto img = tag.find("IMG");
     if (img != std::string::npos) tag.replace(img, 4, slot.path + " ");
 
+    // A picture is drawn at most 100 x 100: a larger one keeps its proportions, its longer
+    // side becomes 100 and the other is rounded to the nearest pixel (4:3 gives 100 x 75,
+    // 3:4 gives 75 x 100); a side never rounds away to nothing.
+    constexpr std::int64_t kLargest = 100;
     std::int64_t w = std::max(slot.width, 0);
     std::int64_t h = std::max(slot.height, 0);
-    if (w > 100) {
-        h = h * 100 / w;
-        w = 100;
+    if (const std::int64_t longer = std::max(w, h); longer > kLargest) {
+        auto shortened = [longer](std::int64_t side) {
+            return side == 0 ? 0 : std::max<std::int64_t>(1, (side * kLargest * 2 + longer) / (longer * 2));
+        };
+        w = shortened(w);
+        h = shortened(h);
     }
     PictureMaxima& maxima = context.maxima;
     maxima.width = static_cast<int>(std::max<std::int64_t>(w, maxima.width));
     SetQuotedAttribute(tag, "width=\"", maxima.width);
-    if (h > 100) h = 100;
     maxima.height = static_cast<int>(std::max<std::int64_t>(h, maxima.height));
     SetQuotedAttribute(tag, "height=\"", maxima.height);
 }

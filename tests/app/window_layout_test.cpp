@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -29,10 +30,12 @@ void ReplaceInFile(const QString& path, const QByteArray& before, const QByteArr
 }
 
 // An 80 x 60 raster stored with the orientation "turn 90 degrees clockwise", as a phone
-// stores a portrait photo: upright it is 60 x 80.
+// stores a portrait photo: upright it is 60 x 80. The raster's left half is red and its
+// right half blue, so upright the red half is on top.
 QByteArray PortraitPhoto() {
     QImage raster(80, 60, QImage::Format_RGB32);
-    raster.fill(Qt::darkGreen);
+    raster.fill(Qt::blue);
+    QPainter(&raster).fillRect(0, 0, 40, 60, Qt::red);
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
@@ -131,6 +134,21 @@ private slots:
 
         LoadWithButton(*program.form1, program.Template("ENBirthday.htm"));
         QCOMPARE(Templates(*program.form1)->Images[0]->Picture().size(), QSize(60, 80));
+        // The slot's thumbnail stands upright and fills its box: red above, blue below,
+        // no black band at any edge.
+        const PictureSlot* slot = Templates(*program.form1)->Images[0];
+        QImage thumbnail = slot->icon().pixmap(slot->iconSize()).toImage();
+        auto showsRed = [&thumbnail](int x, int y, bool red) {  // else blue
+            QColor c = thumbnail.pixelColor(x, y);
+            return red ? c.red() > 150 && c.blue() < 100 : c.blue() > 150 && c.red() < 100;
+        };
+        const int w = thumbnail.width(), h = thumbnail.height();
+        for (int x : {1, w / 2, w - 2}) {
+            QVERIFY2(showsRed(x, 1, true), qPrintable(QString("top edge at x %1").arg(x)));
+            QVERIFY2(showsRed(x, h / 4, true), qPrintable(QString("upper half at x %1").arg(x)));
+            QVERIFY2(showsRed(x, 3 * h / 4, false), qPrintable(QString("lower half at x %1").arg(x)));
+            QVERIFY2(showsRed(x, h - 2, false), qPrintable(QString("bottom edge at x %1").arg(x)));
+        }
         program.WaitForNewest();
         QString sizes =
             "[0, 1].map(i => { const p = document.images[i]; return p.complete + ' ' + p.naturalWidth + 'x' "

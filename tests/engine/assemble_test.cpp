@@ -100,11 +100,30 @@ TEST_F(AssembleLetterTest, SizesPicturesWithRunningMaxima) {
     EXPECT_EQ(maxima.height, 75);
 
     EXPECT_EQ(Run("<img src=\"IMG3\" width=\"\" height=\"\">", false),
-              "<img src=\"/t/tall.jpg \" width=\"50\" height=\"100\">");
+              "<img src=\"/t/tall.jpg \" width=\"25\" height=\"100\">");
     EXPECT_EQ(Run("<img src=\"IMG4\" width=\"9\" height=\"9\">", false), "<img src=\" \" width=\"0\" height=\"0\">");
     EXPECT_EQ(Run("<img src=\"IMG7\" width=\"9\" height=\"9\">", false), "<img src=\" \" width=\"0\" height=\"0\">");
     EXPECT_EQ(Run("<img src=\"IMG1\">", false), "<img src=\"/t/wide.jpg \">");
     EXPECT_EQ(Run("<img src=\"IMG1\" width=\"5>", false), "<img src=\"/t/wide.jpg \" width=\"5>");
+}
+
+// A picture larger than 100 x 100 keeps its proportions, rounded to the nearest pixel,
+// and no side ever exceeds 100.
+TEST_F(AssembleLetterTest, LargePicturesKeepTheirProportions) {
+    struct Case {
+        int width, height, drawnWidth, drawnHeight;
+    } cases[] = {
+        {400, 300, 100, 75}, {300, 400, 75, 100},  {4032, 3024, 100, 75}, {1001, 750, 100, 75},
+        {333, 250, 100, 75}, {101, 76, 100, 75},   {101, 101, 100, 100},  {2000, 1, 100, 1},
+        {80, 60, 80, 60},    {100, 100, 100, 100}, {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        inputs.pictures[0] = {"/t/p.jpg", c.width, c.height};
+        EXPECT_EQ(Run("<img src=\"IMG1\" width=\"1\" height=\"1\">", false),
+                  "<img src=\"/t/p.jpg \" width=\"" + std::to_string(c.drawnWidth) + "\" height=\"" +
+                      std::to_string(c.drawnHeight) + "\">")
+            << c.width << " x " << c.height;
+    }
 }
 
 TEST(AssembleLetter, PreprocessedDirectivesBecomeSizedPictures) {
