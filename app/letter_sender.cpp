@@ -204,6 +204,7 @@ void LetterSender::CheckEnded() {
         // The recipients left out are set aside by the send and journalled; the list
         // file stays as it is. A recipient's number in the send counts from 1.
         checkedSettings_.leaveOut.clear();
+        checkedSettings_.repeatsToo = answer == CheckAnswer::SendRepeatsToo;
         if (answer == CheckAnswer::SendLeavingOut)
             for (size_t index : check_->Result().RecipientsToLeaveOut()) checkedSettings_.leaveOut.push_back(index + 1);
         const QString path = *checkedOrder_.recipientList;

@@ -95,17 +95,19 @@ void AskToSendToList(QWidget* window, const quillory::mail::SendCheckResult& che
     if (auto given = MessageBoxes::AnswerGivenInAdvance(ListSendCheckWindow::kCaption,
                                                         ListSendCheckWindow::SummaryText(check),
                                                         ListSendCheckWindow::FullListText(check))) {
-        answer(*given == QMessageBox::Yes       ? CheckAnswer::Send
-               : *given == QMessageBox::Discard ? CheckAnswer::SendLeavingOut
-                                                : CheckAnswer::Cancel);
+        answer(*given == QMessageBox::Yes        ? CheckAnswer::Send
+               : *given == QMessageBox::Discard  ? CheckAnswer::SendLeavingOut
+               : *given == QMessageBox::YesToAll ? CheckAnswer::SendRepeatsToo
+                                                 : CheckAnswer::Cancel);
         return;
     }
     auto* dialog = new ListSendCheckWindow(window, check);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, [answer = std::move(answer)](int result) {
-        answer(result == QDialog::Accepted                      ? CheckAnswer::Send
-               : result == ListSendCheckWindow::kLeaveOutResult ? CheckAnswer::SendLeavingOut
-                                                                : CheckAnswer::Cancel);
+        answer(result == QDialog::Accepted                         ? CheckAnswer::Send
+               : result == ListSendCheckWindow::kLeaveOutResult    ? CheckAnswer::SendLeavingOut
+               : result == ListSendCheckWindow::kRepeatsTooResult ? CheckAnswer::SendRepeatsToo
+                                                                   : CheckAnswer::Cancel);
     });
     dialog->open();
 }

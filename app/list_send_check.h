@@ -51,6 +51,7 @@ enum class CheckAnswer {
     Cancel,
     Send,            // "Send anyway", or there was nothing to tell
     SendLeavingOut,  // send, leaving out the recipients the findings name
+    SendRepeatsToo,  // send, a letter for each row of a repeated address
 };
 
 // Shows the findings (when there are any) in the window of the check and calls `answer`

@@ -118,7 +118,16 @@ ListSendCheckWindow::ListSendCheckWindow(QWidget* parent, quillory::mail::SendCh
         LeaveOutButton->setToolTip("Send to everyone else; the list file stays as it is");
         connect(LeaveOutButton, &QPushButton::clicked, this, [this] { done(kLeaveOutResult); });
     }
-    for (QPushButton* button : {SaveButton, SendButton, CancelButton, LeaveOutButton}) {
+    RepeatsTooButton = nullptr;
+    if (check_.repeats > 0) {
+        RepeatsTooButton = buttons->addButton(
+            QString("Send a letter for &each of their %1").arg(check_.table ? "rows" : "lines"),
+            QDialogButtonBox::ActionRole);
+        RepeatsTooButton->setToolTip("An address listed more than once gets a letter for each time, each "
+                                     "made from its own row, as for a family sharing an address");
+        connect(RepeatsTooButton, &QPushButton::clicked, this, [this] { done(kRepeatsTooResult); });
+    }
+    for (QPushButton* button : {SaveButton, SendButton, CancelButton, LeaveOutButton, RepeatsTooButton}) {
         if (!button) continue;
         button->setAutoDefault(false);
         button->setAccessibleName(button->text().remove('&'));

@@ -20,6 +20,7 @@ public:
     static constexpr const char* kCaption = "Check before sending";
     // The window's result when the person chose to leave out the recipients named.
     static constexpr int kLeaveOutResult = 2;
+    static constexpr int kRepeatsTooResult = 3;
 
     ListSendCheckWindow(QWidget* parent, quillory::mail::SendCheckResult check);
 
@@ -33,6 +34,7 @@ public:
     QPushButton* SaveButton;
     QPushButton* SendButton;
     QPushButton* LeaveOutButton;  // null when no finding names a recipient to leave out
+    QPushButton* RepeatsTooButton;  // null when no address is listed more than once
     QPushButton* CancelButton;
 
 private:

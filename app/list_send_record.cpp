@@ -93,6 +93,7 @@ quillory::mail::SendRecord RecordOfListSend(const LetterSession& session, const 
     record.server = server;
     record.server.password.clear();  // asked of the password store at each send
     record.keepConnection = settings.keepConnection;
+    record.repeatsToo = settings.repeatsToo;
     record.messagesPerMinute = settings.messagesPerMinute;
     record.retryPauseSeconds =
         static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(settings.retry.pause).count());
@@ -148,6 +149,7 @@ quillory::mail::SmtpServer RecordedServer(const quillory::mail::SendRecord& reco
 quillory::mail::ListSendSettings RecordedSettings(const quillory::mail::SendRecord& record) {
     quillory::mail::ListSendSettings settings;
     settings.keepConnection = record.keepConnection;
+    settings.repeatsToo = record.repeatsToo;
     settings.messagesPerMinute = record.messagesPerMinute;
     if (record.retryPauseSeconds >= 1) settings.retry.pause = std::chrono::seconds(record.retryPauseSeconds);
     return settings;

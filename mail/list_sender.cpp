@@ -20,14 +20,14 @@ using Clock = std::chrono::steady_clock;
 // What a send does with one recipient.
 enum class Step { Send, Leave, NoAddress, Repeat, LeftOut };
 
-Step StepFor(ListStart start, const JournalReview& review, std::size_t number) {
+Step StepFor(ListStart start, const JournalReview& review, std::size_t number, bool repeatsToo) {
     const std::size_t first = review.addresses.FirstWithAddressOf(number);
     const bool fresh = start == ListStart::FromTheTop;
     // Rows without an address and repeated addresses are set aside by the sends that
     // go through the whole list; the others only look at the addresses they retry.
     const bool wholeList = fresh || start == ListStart::Resume;
     if (first == 0) return wholeList ? Step::NoAddress : Step::Leave;
-    if (first != number) return wholeList ? Step::Repeat : Step::Leave;
+    if (first != number && !repeatsToo) return wholeList ? Step::Repeat : Step::Leave;
     if (fresh) return Step::Send;
     const std::optional<SendOutcome> outcome = review.journal.OutcomeAt(first);
     switch (start) {
@@ -172,7 +172,7 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
     summary.lines = review.recipients;
     std::vector<std::uint8_t> steps(summary.lines);  // a byte a recipient: the list is read as it goes
     for (std::size_t number = 1; number <= summary.lines; ++number) {
-        Step step = StepFor(start, review, number);
+        Step step = StepFor(start, review, number, settings.repeatsToo);
         if (step == Step::Send && std::binary_search(settings.leaveOut.begin(), settings.leaveOut.end(), number))
             step = Step::LeftOut;
         steps[number - 1] = static_cast<std::uint8_t>(step);

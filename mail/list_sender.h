@@ -35,6 +35,10 @@ struct ListSendSettings {
     // The numbers of the recipients the person chose to leave out at the check before
     // sending, ascending: they are set aside ("skipped") like rows without an address.
     std::vector<std::size_t> leaveOut = {};
+    // A recipient whose address an earlier one has gets a letter of their own too (a
+    // family sharing an address), instead of being set aside; the journal still knows
+    // the address as one.
+    bool repeatsToo = false;
 };
 
 // One message, ready to go.

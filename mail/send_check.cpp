@@ -150,12 +150,16 @@ void CheckAddresses(const SendCheckRequest& request, Steps& steps, SendCheckResu
                            JoinNames(where) + ")");
         letters.push_back(places.size());
     }
+    // The send gives an address one letter, made from its first row, unless the person
+    // asks for a letter per row.
+    for (size_t count : letters) result.repeats += count - 1;
+    result.letters -= result.repeats;
     if (repeated.size() == 1)
-        findings.push_back({repeated[0] + ": that person would get " + Count(letters[0]) + " letters.", repeated});
+        findings.push_back({repeated[0] + ": it gets one letter, made from the first of them.", repeated});
     else if (!repeated.empty())
         findings.push_back({Count(repeated.size()) +
-                                " addresses are listed more than once, and those people would get a letter for "
-                                "each time: " +
+                                " addresses are listed more than once, and each gets one letter, made from its "
+                                "first row: " +
                                 FirstOf(repeated, "; ") + ".",
                             std::move(repeated)});
 }

@@ -60,6 +60,7 @@ struct SendCheckFinding {
 struct SendCheckResult {
     std::vector<SendCheckFinding> findings;  // empty when nothing would go wrong
     std::size_t letters = 0;                 // letters that would go out: recipients with a usable address
+    std::size_t repeats = 0;                 // of those, recipients whose address an earlier one has
     bool table = false;                      // the list is a table: its recipients are rows, not lines
     bool cancelled = false;
     // Every recipient a finding names that the send can leave out, ascending, once each.

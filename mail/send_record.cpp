@@ -215,6 +215,7 @@ std::string WriteSendRecordBytes(const SendRecord& record) {
     out.Add("limit.reply", record.server.limits.reply);
     out.Add("limit.message", record.server.limits.message);
     out.Add("keep-connection", record.keepConnection ? 1 : 0);
+    out.Add("repeats-too", record.repeatsToo ? 1 : 0);
     out.Add("per-minute", record.messagesPerMinute);
     out.Add("retry-pause", record.retryPauseSeconds);
     return out.Finish();
@@ -303,6 +304,8 @@ SendRecord ReadSendRecordBytes(std::string_view bytes, const std::string& where)
             record.server.limits.message = static_cast<int>(number());
         else if (name == "keep-connection")
             record.keepConnection = number() != 0;
+        else if (name == "repeats-too")
+            record.repeatsToo = number() != 0;
         else if (name == "per-minute")
             record.messagesPerMinute = static_cast<int>(number());
         else if (name == "retry-pause")

@@ -74,6 +74,7 @@ struct SendRecord {
     // How the messages go: the server without its password, and the pacing.
     SmtpServer server;
     bool keepConnection = false;
+    bool repeatsToo = false;  // each row of a repeated address gets its own letter
     int messagesPerMinute = 0;
     int retryPauseSeconds = 0;  // 0: the sender's own pause
 

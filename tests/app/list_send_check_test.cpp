@@ -179,13 +179,49 @@ private slots:
             QVERIFY(journal.open(QIODevice::ReadOnly));
             QStringList skipped;
             for (const QString& line : QString::fromUtf8(journal.readAll()).split('\n', Qt::SkipEmptyParts))
-                if (line.contains("\tskipped\t")) skipped << line.section('\t', 1);
+                if (line.contains("\tskipped\t")) skipped << line.section('\t', 1, 4);
             QCOMPARE(skipped, c.skipped);
             ListSendReportWindow* report = form.findChild<LetterSender*>()->ReportWindow();
             QVERIFY(report);
             QCOMPARE(report->Summary->text(), QString("Sent 2 of 4; 0 failed; 2 skipped"));
             report->CloseBtn->click();
         }
+    }
+
+    // A family sharing one address: one letter, made from the first row, unless the person
+    // asks for a letter for each row; then each carries its own name.
+    void anAddressListedTwiceGetsALetterForEachRowWhenAsked() {
+        SmtpServer server({});
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENThankYou.htm"));
+        FillEmailPage(form, server.Port());
+        const QString list = WriteFile(program, "db/family.csv",
+                                       "E-mail Address,Recipient's name\r\n"
+                                       "family.berg@example.org,Anna Berg\r\n"
+                                       "lars@example.org,Lars Holm\r\n"
+                                       "family.berg@example.org,Ben Berg\r\n");
+        UseList(form, list);
+        program.checkAnswer = QMessageBox::NoButton;
+        Email(form)->SendMailBtn->click();
+        ListSendCheckWindow* check = WaitForCheckWindow();
+        QVERIFY(check);
+        QVERIFY(check->Summary->text().contains("family.berg@example.org is listed 2 times (row 1 and row 3): it "
+                                                "gets one letter, made from the first of them."));
+        QVERIFY(check->Summary->text().contains("2 letters will go out"));
+        QVERIFY(check->RepeatsTooButton);
+        QCOMPARE(AccessibleName(check->RepeatsTooButton), QString("Send a letter for each of their rows"));
+        QTest::mouseClick(check->RepeatsTooButton, Qt::LeftButton);
+        QVERIFY(WaitUntilSendable(form));
+        QTRY_COMPARE_LONG(server.Received().size(), 3);
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            const QString message = QString::fromUtf8(server.Message(i));
+            names << server.Envelope(i)["rcpt_tos"].toString() + " " +
+                         (message.contains("Anna Berg") ? "Anna" : message.contains("Ben Berg") ? "Ben" : "Lars");
+        }
+        QCOMPARE(names, QStringList({"family.berg@example.org Anna", "lars@example.org Lars",
+                                     "family.berg@example.org Ben"}));
     }
 
     // 40,000 rows that name 20,000 addresses twice: the window tells the count and the
@@ -206,7 +242,7 @@ private slots:
         QVERIFY(check);
         const QString summary = check->Summary->text();
         QVERIFY2(summary.contains("20,000 addresses are listed more than once") &&
-                     summary.contains(" and 19,995 more.") && summary.contains("40,000 letters will go out.") &&
+                     summary.contains(" and 19,995 more.") && summary.contains("20,000 letters will go out.") &&
                      summary.size() < 3000,
                  qPrintable(summary.left(3000)));
         QAbstractItemModel* full = check->FullList->model();
@@ -229,7 +265,7 @@ private slots:
         QFile file(saved);
         QVERIFY2(file.open(QIODevice::ReadOnly), program.messages.empty() ? "" : qPrintable(program.messages[0].text));
         const QByteArray text = file.readAll();
-        QVERIFY(text.contains("40,000 letters will go out."));
+        QVERIFY(text.contains("20,000 letters will go out."));
         QVERIFY(text.contains("    reader19999@example.org is listed 2 times (row 20000 and row 40000)\n"));
         QTest::keyClick(check, Qt::Key_Escape);
         QVERIFY(WaitUntilSendable(form));

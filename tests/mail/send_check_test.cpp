@@ -79,7 +79,7 @@ TEST(SendCheck, ListsEverythingThatWouldGoWrongOnce) {
     std::vector<std::string> expected = {
         "1 recipient has no address: row 2.",
         "1 address is not an e-mail address: \"anna(at)example.org\" (row 3).",
-        "anna@example.org is listed 2 times (row 1 and row 4): that person would get 2 letters.",
+        "anna@example.org is listed 2 times (row 1 and row 4): it gets one letter, made from the first of them.",
         "The field \"Town\" (column \"Town\") is empty for 1 recipient: ANNA@example.org (row 4).",
         "2 pictures would not go as the letter shows them. The picture " + letter.dir.Path("missing.jpg") +
             " cannot be read: no letter would be sent. The file " + letter.dir.Path("notes.jpg") +
@@ -233,11 +233,12 @@ TEST(SendCheck, FindingsOfHostileListsStayShortAndWhole) {
                              "row " + std::to_string(time * 100000 + i + 1)});
     SendCheckResult repeated = letter.Result(twice);
     ASSERT_EQ(repeated.findings.size(), 1u);
-    EXPECT_EQ(repeated.letters, 200000u);
+    EXPECT_EQ(repeated.letters, 100000u);
+    EXPECT_EQ(repeated.repeats, 100000u);
     EXPECT_EQ(repeated.findings[0].items.size(), 100000u);
     EXPECT_EQ(repeated.findings[0].items[99999], "reader99999@example.org is listed 2 times (row 100000 and row 200000)");
     EXPECT_TRUE(repeated.findings[0].summary.starts_with(
-        "100,000 addresses are listed more than once, and those people would get a letter for each time: "
+        "100,000 addresses are listed more than once, and each gets one letter, made from its first row: "
         "reader0@example.org is listed 2 times (row 1 and row 100001); "))
         << repeated.findings[0].summary;
     EXPECT_TRUE(repeated.findings[0].summary.ends_with(" and 99,995 more.")) << repeated.findings[0].summary;
