@@ -3,7 +3,7 @@ import sys
 
 import pyatspi
 
-from quillory_driver import RETURN, Program, check, wait_for
+from quillory_driver import Program, check, wait_for
 
 
 def no_site_first(folder):
@@ -40,9 +40,11 @@ def help_pages(folder):
         check(status.description == expected, "and leaves the status bar as it was")
 
         sites = program.find("combo box", "Web Translation Sites")
-        sites.queryAction().doAction(0)  # settings without sites: nothing to choose, not an empty address
-        program.key(RETURN)
-        check(program.preview_contains("Dear Anna"), "the pane keeps the letter")
+        # A site the settings leave empty is no entry to choose: the list holds the four others.
+        entries = [item.name for item in pyatspi.findAllDescendants(sites, lambda n: n.getRoleName() == "list item")]
+        check(entries == ["https://www.deepl.com/translator", "https://www.bing.com/translator",
+                          "https://www.wordreference.com/", "https://www.linguee.com/"], f"the sites offered: {entries}")
+        check(program.preview_contains("Pre-Release"), "the pane keeps the information page")
         check(status.description == expected, "and the status bar stays as it was")
     finally:
         program.close()
