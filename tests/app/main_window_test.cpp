@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +14,7 @@
 #include <QTreeWidget>
 
 #include "ui/file_chooser.h"
+#include "ui/file_dialogs.h"
 #include "app/picture_slot.h"
 #include "app/templates_page.h"
 #include "engine/errors.h"
@@ -147,6 +150,35 @@ private slots:
 
         // A name too short for a language prefix.
         QVERIFY_THROWS_EXCEPTION(quillory::LanguageVariantError, form.LoadTemplate(""));
+    }
+
+    void aPictureChosenFromAnotherFolderShowsAfterRefresh() {
+        ProgramFixture program;
+        TForm1& form = *program.form1;
+        form.LoadTemplate(program.Template("ENBirthday.htm"));
+        QVERIFY(QDir(program.dir.path()).mkpath("My pictures"));
+        const QString folder = program.dir.filePath("My pictures");
+        QImage picture(37, 23, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(folder + "/garden #2.png"));
+        QVERIFY(picture.scaled(41, 29).save(folder + "/not chosen.png"));
+
+        // The slot's button opens the file dialog; the person picks the garden.
+        FileDialogs::SetResponder([folder](const QString& caption, const QString&) {
+            return caption == "Choose a picture" ? folder + "/garden #2.png" : QString();
+        });
+        Templates(form)->Images[0]->click();
+        FileDialogs::SetResponder({});
+        QCOMPARE(Templates(form)->Images[0]->Path(), folder + "/garden #2.png");
+
+        Find<QAction>(form, "RefreshA1")->trigger();
+        program.WaitForNewest();
+        QTRY_COMPARE_LONG(program.Evaluate("document.images[0].complete && document.images[0].naturalWidth").toInt(), 37);
+        // Its neighbour, which nobody chose, stays out of reach of the letter.
+        program.Evaluate("window.probe = 0; const other = new Image();"
+                         " other.onload = () => window.probe = other.naturalWidth; other.onerror = () => window.probe = -1;"
+                         " other.src = document.images[0].src.replace('garden%20%232', 'not%20chosen'); 0");
+        QTRY_COMPARE_LONG(program.Evaluate("window.probe").toInt(), -1);
     }
 
     void brokenPicturesAreLoggedAndSkipped() {
