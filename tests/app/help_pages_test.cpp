@@ -110,6 +110,7 @@ private slots:
         ProgramFixture program(true);
         TForm1& form = *program.form1;
         form.Timer2Timer();
+        program.WaitForNewest();
         QCOMPARE(TranslationSites(form)->count(), 5);
         QCOMPARE(TranslationSites(form)->itemText(0), QString("https://translate.google.com/"));
         TranslationSites(form)->setItemText(1, "");

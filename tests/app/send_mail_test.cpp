@@ -465,13 +465,14 @@ private slots:
         QCOMPARE(server.Received().size(), 4);
 
         // A list changed under its journal goes on by address, and the question names the
-        // journal's lines about addresses the list no longer holds.
+        // journal's lines about addresses the list no longer holds. Zoe stands on the line
+        // where ben's refused address stood: for a list of bare addresses that is a mended one.
         WriteList(program, "ann@example.org\r\nzoe@example.org\r\n");
         program.messages.clear();
         program.answer = QMessageBox::Yes;
         QVERIFY(SendAndWait(form));
         QCOMPARE(program.messages.size(), size_t(1));
-        QVERIFY2(program.messages[0].text.contains("1 already has the letter; 1 to go.") &&
+        QVERIFY2(program.messages[0].text.contains("1 already has the letter; 1 to go, 1 of them mended.") &&
                      program.messages[0].text.contains("5 lines of the journal name addresses that are not in "
                                                        "this list (such as \"ben@example.org\", "
                                                        "\"cara@example.org\", \"dan@example.org\")"),
