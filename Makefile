@@ -8,7 +8,7 @@ BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
                   libcurl4-openssl-dev libgmime-3.0-dev libxml2-dev qtkeychain-qt6-dev libuchardet-dev libqpdf-dev
 TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi matchbox-window-manager poppler-utils \
                   python3-aiosmtpd openssl python3-xlib desktop-file-utils appstream \
-                  spamassassin mblaze gnome-keyring x11-utils
+                  spamassassin mblaze gnome-keyring x11-utils dovecot-core dovecot-imapd
 # smtp-sink and smtp-source for the mail benchmark; `make test` does not need them.
 BENCH_PACKAGES := postfix
 # Two CPU hogs for `make test-under-load`.

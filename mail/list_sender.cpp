@@ -10,6 +10,7 @@
 
 #include "mail/mail_address.h"
 #include "mail/send_pacing.h"
+#include "mail/sent_copy.h"
 
 namespace quillory::mail {
 
@@ -83,6 +84,15 @@ public:
             Lost();
         }
     }
+    void RecordNotCopied(std::size_t number, const std::string& address, const std::string& detail,
+                         std::uint64_t row) {
+        if (!journal_) return;
+        try {
+            journal_->RecordNotCopied(number, address, detail, std::time(nullptr), row);
+        } catch (const std::exception&) {
+            Lost();
+        }
+    }
     // Where the journal is, while it can be written.
     std::string Path() const { return journal_ ? path_ : std::string(); }
 
@@ -96,6 +106,17 @@ private:
     std::string path_;
     ListSendOwner& owner_;
     std::unique_ptr<SendJournal> journal_;
+};
+
+// Hands a copy only the cancel of the owner's observer: the progress shown is the letter's.
+class CancelOnly : public TransferObserver {
+public:
+    explicit CancelOnly(TransferObserver& observer) : observer_(observer) {}
+    bool CancelRequested() override { return observer_.CancelRequested(); }
+    void CancelAvailable(std::function<void()> cancelNow) override { observer_.CancelAvailable(std::move(cancelNow)); }
+
+private:
+    TransferObserver& observer_;
 };
 
 // Sends one message, paced and with its retries. Throws what the last attempt threw;
@@ -196,6 +217,8 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
     SendPacing pacing(settings.messagesPerMinute);
     std::unique_ptr<SmtpSession> session;
     if (settings.keepConnection) session = std::make_unique<SmtpSession>(server);
+    std::unique_ptr<SentCopies> copies;
+    if (settings.sentCopy) copies = std::make_unique<SentCopies>(*settings.sentCopy);
 
     list.Restart();
     Recipient recipient;
@@ -224,10 +247,11 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
         std::string detail;
         std::optional<SendError> failure;
         bool inTransfer = false;
+        OutgoingLetter letter;
         try {
             if (HasControlCharacter(address))
                 throw SendError(SendError::Kind::Address, ControlCharacterSentence(address));
-            OutgoingLetter letter = owner.LetterFor(recipient);
+            letter = owner.LetterFor(recipient);
             SendPacedWithRetries(letter, server, session.get(), pacing, settings.retry, owner, inTransfer);
         } catch (const SendError& error) {
             if (error.kind() == SendError::Kind::Cancelled && !error.unconfirmed()) {
@@ -244,6 +268,16 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
             detail = error.what();
         }
         journal.Record(number, outcome, address, detail, RowPrint(recipient));
+        // The letter went and is in the journal; its copy comes after, and whatever
+        // becomes of the copy, the letter is not sent again.
+        if (outcome == SendOutcome::Sent && copies) {
+            CancelOnly cancel(owner.Observer());
+            if (std::optional<SendError> notCopied = copies->Copy(letter.bytes, cancel)) {
+                journal.RecordNotCopied(number, address, notCopied->what(), RowPrint(recipient));
+                ++summary.notCopied;
+                owner.NotCopied({{}, number, SendOutcome::Sent, address, notCopied->what()}, *notCopied);
+            }
+        }
         ++summary.tried;
         (outcome == SendOutcome::Sent      ? summary.sent
          : outcome == SendOutcome::Unknown ? summary.unknown

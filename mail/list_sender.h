@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/errors.h"
 #include "engine/recipient_fields.h"
+#include "mail/imap_append.h"
 #include "mail/recipient_source.h"
 #include "mail/send_journal.h"
 #include "mail/send_journal_place.h"
@@ -39,6 +41,8 @@ struct ListSendSettings {
     // family sharing an address), instead of being set aside; the journal still knows
     // the address as one.
     bool repeatsToo = false;
+    // Each message the server took is copied to this mailbox's Sent folder; nothing: no copies.
+    std::optional<ImapAccount> sentCopy = std::nullopt;
 };
 
 // One message, ready to go.
@@ -66,6 +70,9 @@ public:
     }
     // A recipient is done and in the journal. `error` is the failure, when it was a SendError.
     virtual void Finished(const JournalEntry& entry, const SendError* error) { (void)entry, (void)error; }
+    // The letter to this recipient went, but no copy of it is in the Sent folder: `error`
+    // says why. In the journal as a "not copied" line; nothing is sent again for it.
+    virtual void NotCopied(const JournalEntry& entry, const SendError& error) { (void)entry, (void)error; }
     // A cancel cut the transfer to this recipient: not sent, and still to be sent.
     virtual void CancelledDuringTransfer(const Recipient& recipient, const SendError& error) {
         (void)recipient, (void)error;
@@ -108,6 +115,7 @@ struct ListSendSummary {
     std::size_t failed = 0;   // of those, refused or failed
     std::size_t unknown = 0;  // of those, the message reached the server but no answer came
     std::size_t skipped = 0;  // recipients this send set aside: no address, or a repeated one
+    std::size_t notCopied = 0;  // of those sent, the ones without a copy in the Sent folder
     bool cancelled = false;
     // The journal's view once the send ended: all sends of this list together.
     std::size_t sentInAll = 0;

@@ -18,6 +18,7 @@ namespace quillory::mail {
 namespace {
 
 constexpr std::string_view kOutcomeWords[] = {"sent", "refused", "failed", "unknown", "skipped"};
+constexpr std::string_view kNotCopiedWord = "not copied";
 // A journal line is a few hundred bytes; a longer one is damage and is passed over.
 constexpr std::size_t kLongestLine = 64 * 1024;
 // What is kept of a failure's reason, and of an address the list does not hold.
@@ -88,6 +89,14 @@ bool ParseLine(std::string_view line, JournalEntry& entry) {
     if (outcome == std::size(kOutcomeWords)) return false;
     entry.outcome = static_cast<SendOutcome>(outcome);
     return Unescaped(fields[3], entry.address) && Unescaped(fields[4], entry.detail);
+}
+
+// A "not copied" line: its third field names no outcome of its own.
+bool IsNotCopiedLine(std::string_view line) {
+    const size_t first = line.find('\t');
+    const size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+    return second != std::string_view::npos &&
+           line.substr(second + 1, kNotCopiedWord.size() + 1) == std::string(kNotCopiedWord) + '\t';
 }
 
 // The address as the journal compares it: without surrounding spaces, in lower case.
@@ -213,6 +222,14 @@ void SendJournal::Record(std::size_t line, SendOutcome outcome, const std::strin
         throw FileError("Cannot write to file %s", path_);
 }
 
+void SendJournal::RecordNotCopied(std::size_t line, const std::string& address, const std::string& detail,
+                                  std::time_t when, std::uint64_t row) {
+    std::string text = FormatJournalLine({UtcTime(when), line, SendOutcome::Sent, address, detail, row});
+    const size_t outcome = text.find('\t', text.find('\t') + 1) + 1;
+    text.replace(outcome, kOutcomeWords[0].size(), kNotCopiedWord);
+    if (!WriteAll(fd_, text)) throw FileError("Cannot write to file %s", path_);
+}
+
 void ListAddresses::Add(std::string_view address) { prints_.push_back(AddressPrint(address)); }
 
 void ListAddresses::Seal() {
@@ -304,7 +321,9 @@ public:
 private:
     void EndOfLine() {
         JournalEntry entry;
-        if (!tooLong_ && ParseLine(line_, entry))
+        if (!tooLong_ && IsNotCopiedLine(line_))
+            ++state_.notCopied_;
+        else if (!tooLong_ && ParseLine(line_, entry))
             state_.Add(std::move(entry), list_);
         else
             ++state_.damaged_;

@@ -9,6 +9,10 @@
 // digits), which knows the row again once its address has been mended; separated by
 // tabs. Lines without the print, as older sends wrote them, are read as well. A tab, line break or backslash inside
 // the address or the detail is written as \t, \n, \r or \\.
+//
+// A line whose outcome is "not copied" notes that a letter that was sent could not be
+// copied to the person's Sent folder; the detail says why. It changes nothing of what is
+// known of the address: the letter went.
 #pragma once
 
 #include <cstddef>
@@ -79,6 +83,9 @@ public:
     // FileWriteError when it cannot be written.
     void Record(std::size_t line, SendOutcome outcome, const std::string& address, const std::string& detail,
                 std::time_t when = std::time(nullptr), std::uint64_t row = 0);
+    // Appends a "not copied" line for the recipient on `line`, whose letter was sent.
+    void RecordNotCopied(std::size_t line, const std::string& address, const std::string& detail,
+                         std::time_t when = std::time(nullptr), std::uint64_t row = 0);
 
 private:
     SendJournal(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
@@ -142,6 +149,8 @@ public:
     const std::vector<std::string>& ForeignExamples() const { return foreignExamples_; }
     // Lines that could not be read at all.
     std::size_t DamagedCount() const { return damaged_; }
+    // "not copied" lines: letters that went but have no copy in the Sent folder.
+    std::size_t NotCopiedCount() const { return notCopied_; }
     // Whether recipient `number`, whose row has the print `row`, looks like a row whose
     // address was mended since the journal named it: a line about an address no longer
     // in the list names the same row (by its print, or by its number for rows without one).
@@ -159,6 +168,7 @@ private:
     std::set<std::uint64_t> foreignRows_;    // of lines about addresses not in the list
     std::set<std::size_t> foreignNumbers_;   // the same, for lines without a row print
     std::size_t foreignKept_ = 0;             // at most as many as the list has recipients
+    std::size_t notCopied_ = 0;
 };
 
 } // namespace quillory::mail
