@@ -16,11 +16,13 @@
 #include "app/progress_dialog.h"
 #include "app/recipient_messages.h"
 #include "app/send_job.h"
+#include "app/sent_copy_box.h"
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/profile_file.h"
 #include "mail/mail_address.h"
 #include "mail/send_pacing.h"
+#include "mail/sent_folder.h"
 #include "mail/smtp_connection_plan.h"
 #include "ui/message_boxes.h"
 #include "ui/text_codec.h"
@@ -70,6 +72,22 @@ quillory::ProfileDocument ReadSettings(const QString& file) {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// Where copies of the letters go, when the person keeps them: the account the letters
+// go through, at the IMAP server the Preferences page names or the SMTP server's one.
+std::optional<quillory::mail::ImapAccount> SentCopyAccount(const SentCopyChoice& choice,
+                                                            const quillory::mail::SmtpServer& server) {
+    if (!choice.keep) return std::nullopt;
+    quillory::mail::ImapAccount account;
+    account.host = choice.server.isEmpty() ? quillory::mail::ImapHostFor(server.host) : Utf8(choice.server);
+    account.port = choice.port.toStdString();
+    account.user = server.user;
+    account.password = server.password;
+    account.folder = Utf8(choice.folder);
+    account.caFile = server.caFile;
+    account.limits = server.limits;
+    return account;
 }
 
 }  // namespace
@@ -273,6 +291,7 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
         return false;
     }
     messagesPerMinute_ = used.messagesPerMinute;
+    used.sentCopy = SentCopyAccount(preferences_.SentCopy->Values(), server);
     if (!messages)
         messages =
             std::make_unique<RecipientMessages>(session_, values_(), order.from, order.subject, list.table);
@@ -296,6 +315,18 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
                                           result.error);
             });
         }
+    });
+    connect(job_, &SendJob::addressNotCopied, this, [this](const AddressResult& result) {
+        if (report_) {
+            report_->AddNotCopied(result);  // a list tells them in its report
+            return;
+        }
+        Tell([this, result] {
+            progress_.hide();
+            MessageBoxes::ShowWarning(
+                window_, QString("The letter was sent, but no copy of it could be put in your Sent folder. %1")
+                             .arg(result.error));
+        });
     });
     connect(job_, &SendJob::journalMoved, this, [this](const QString& path) {
         Tell([this, path] {
@@ -516,6 +547,13 @@ QString LetterSender::DoneSentence(const quillory::mail::ListSendSummary& summar
     return summary.cancelled ? "Sending was cancelled: " + sentence : sentence;
 }
 
+// "; 3 not copied to the Sent folder", after the summary of a list send; empty without.
+QString LetterSender::NotCopiedText(std::size_t notCopied) {
+    if (notCopied == 0) return {};
+    return QString("; %1 not copied to the Sent folder")
+        .arg(QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(notCopied)));
+}
+
 void LetterSender::Finish() {
     if (showingBox_) {
         finishWaiting_ = true;  // the report comes after the boxes
@@ -542,7 +580,8 @@ void LetterSender::Finish() {
                 ? ListSendReport::SummaryText(static_cast<int>(summary.sent),
                                               static_cast<int>(summary.toTry + summary.skipped),
                                               static_cast<int>(summary.failed), static_cast<int>(summary.unknown),
-                                              static_cast<int>(summary.skipped))
+                                              static_cast<int>(summary.skipped)) +
+                      NotCopiedText(summary.notCopied)
                 : done + ". Nothing failed.";
         reportWindow_ =
             new ListSendReportWindow(window_, summaryText, report_->Failures(), table_ ? "Row" : "Line", journal);

@@ -100,6 +100,7 @@ private:
     void ShowFailure(const AddressResult& result);
     void Finish();
     QString DoneSentence(const quillory::mail::ListSendSummary& summary) const;
+    static QString NotCopiedText(std::size_t notCopied);
 
     QWidget* window_;
     LetterSession& session_;

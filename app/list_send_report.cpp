@@ -20,6 +20,10 @@ void ListSendReport::AddAside(const AddressResult& result) {
                              "); the letter may have arrived"});
 }
 
+void ListSendReport::AddNotCopied(const AddressResult& result) {
+    notCopied_.append({result.number, result.address, "Sent, but not copied to the Sent folder: " + result.error});
+}
+
 QString ListSendReport::SummaryText(int sent, int count, int failed, int unknown, int skipped) {
     // The program speaks English; its numbers are grouped the English way.
     const QLocale english(QLocale::English, QLocale::UnitedStates);

@@ -24,9 +24,14 @@ public:
     bool Add(const AddressResult& result, const QString& kind, const QString& reason);
     // Notes a recipient whose outcome is unknown or who was set aside.
     void AddAside(const AddressResult& result);
-    bool HasFailures() const { return !failures_.isEmpty() || !unknown_.isEmpty() || !skipped_.isEmpty(); }
-    // The failures, then those whose outcome is unknown, then those set aside.
-    QList<Failure> Failures() const { return failures_ + unknown_ + skipped_; }
+    // Notes a recipient whose letter went but whose copy is not in the Sent folder.
+    void AddNotCopied(const AddressResult& result);
+    bool HasFailures() const {
+        return !failures_.isEmpty() || !unknown_.isEmpty() || !skipped_.isEmpty() || !notCopied_.isEmpty();
+    }
+    // The failures, then those whose outcome is unknown, then those set aside, then the
+    // letters without a copy in the Sent folder.
+    QList<Failure> Failures() const { return failures_ + unknown_ + skipped_ + notCopied_; }
 
     // "Sent 9,996 of 10,000; 4 failed", with "; 2 unknown" and "; 3 skipped" when there
     // are any. `count` is every recipient the send went through, set aside or not.
@@ -34,5 +39,6 @@ public:
 
 private:
     QList<Failure> failures_, unknown_, skipped_;
+    QList<Failure> notCopied_;
     QSet<QString> kindsShown_;
 };

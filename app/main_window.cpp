@@ -30,6 +30,7 @@
 #include "app/recipient_preview.h"
 #include "app/refresh_triggers.h"
 #include "app/scrolling_notice.h"
+#include "app/sent_copy_box.h"
 #include "app/password_store.h"
 #include "app/settings_keeper.h"
 #include "app/startup_trace.h"
@@ -39,6 +40,7 @@
 #include "engine/date_text.h"
 #include "engine/entry_layout.h"
 #include "engine/errors.h"
+#include "mail/sent_folder.h"
 #include "ui/browser_pane.h"
 #include "ui/file_chooser.h"
 #include "ui/guarded.h"
@@ -147,6 +149,11 @@ void TForm1::WireControls() {
     TemplatesTab->Attach(session_, [this](const QString& path) { LoadTemplate(path); });
     connect(PreferencesTab->Fm3Btn, &QPushButton::clicked, this, [this] {
         if (Form3) Form3->ShowAndRaise();
+    });
+    // The Sent folder's server box shows the server it stands for while it is empty.
+    connect(EmailTab->ServerEd, &QLineEdit::textChanged, this, [this](const QString& smtp) {
+        PreferencesTab->SentCopy->ShowDefaultServer(
+            QString::fromStdString(quillory::mail::ImapHostFor(smtp.toStdString())));
     });
     connect(Toolbars->RefreshA1, &QAction::triggered, this,
             [this] { Guarded(this, [this] { RefreshPreview(); }); });

@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "app/sent_copy_box.h"
+
 PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
     CBPips = new QCheckBox("Show &Insertion Marks", this);
     CBPips->setObjectName("CBPips");
@@ -68,7 +70,13 @@ PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
     left->addWidget(lists);
     left->addStretch();
     row->addLayout(left);
-    row->addWidget(advanced, 0, Qt::AlignTop);
+    // The Sent folder's box sits beside the lists' settings, so the page grows no taller.
+    SentCopy = new SentCopyBox(this);
+    auto* right = new QVBoxLayout;
+    right->addWidget(SentCopy);
+    right->addWidget(advanced, 0, Qt::AlignLeft);
+    right->addStretch();
+    row->addLayout(right);
     row->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);

@@ -1,5 +1,5 @@
 // The "Preferences" page: insertion marks, when the preview refreshes, how a recipient
-// list is sent, and the diagnostics options.
+// list is sent, copies in the Sent folder, and the diagnostics options.
 #pragma once
 
 #include <QWidget>
@@ -9,6 +9,7 @@ class QCheckBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class SentCopyBox;
 
 // When the preview is rebuilt while the person types.
 enum class RefreshPolicy { None = -1, OnTab = 0, AsYouType = 1, OnlyOnRefresh = 2 };
@@ -31,6 +32,8 @@ public:
     // (empty: no limit).
     QCheckBox* CBKeepConnection;
     QLineEdit* PacingEd;
+    // Whether each letter sent is also put into the Sent folder, and where.
+    SentCopyBox* SentCopy;
     QCheckBox* CBDiagnostic;
     QPushButton* Fm3Btn;
 };

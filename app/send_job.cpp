@@ -113,6 +113,12 @@ void SendJob::CancelledDuringTransfer(const quillory::Recipient& recipient, cons
                         {}});
 }
 
+void SendJob::NotCopied(const quillory::mail::JournalEntry& entry, const SendError& error) {
+    emit addressNotCopied({static_cast<int>(entry.line), QString::fromStdString(entry.address),
+                           AddressResult::Outcome::Sent, error.kind(), QString::fromUtf8(error.what()),
+                           QString::fromStdString(error.reply())});
+}
+
 void SendJob::JournalLost(const std::string& sentence) {
     emit journalLost(QString::fromStdString(sentence));
 }

@@ -83,6 +83,8 @@ signals:
     void journalLost(const QString& sentence);
     // The journal could not stay beside the list and is kept at `path`.
     void journalMoved(const QString& path);
+    // A recipient whose letter went but has no copy in the Sent folder; `result.error` says why.
+    void addressNotCopied(const AddressResult& result);
     // A recipient set aside (no address, a repeated address) or whose outcome is unknown.
     void addressSetAside(const AddressResult& result);
     // The send cannot begin or go on at all (a list that changed, a journal that cannot be read).
@@ -100,6 +102,7 @@ private:
     void Finished(const quillory::mail::JournalEntry& entry, const quillory::mail::SendError* error) override;
     void CancelledDuringTransfer(const quillory::Recipient& recipient,
                                  const quillory::mail::SendError& error) override;
+    void NotCopied(const quillory::mail::JournalEntry& entry, const quillory::mail::SendError& error) override;
     void JournalLost(const std::string& sentence) override;
     void JournalMoved(const std::string& path) override;
     bool CancelRequested() override { return cancel_; }

@@ -16,6 +16,7 @@
 #include "app/letter_session.h"
 #include "app/password_store.h"
 #include "app/preferences_page.h"
+#include "app/sent_copy_box.h"
 #include "app/templates_page.h"
 #include "engine/language_variant.h"
 #include "engine/profile_file.h"
@@ -75,6 +76,11 @@ bool WriteValues(quillory::ProfileDocument& ini, const WindowSettingsParts& part
     changed |= ini.WriteInteger("Preferences", "Refresh", parts.preferences.RefreshPolicyIndex());
     changed |= ini.WriteBool("Preferences", "KeepConnection", parts.preferences.CBKeepConnection->isChecked());
     changed |= WriteText(ini, "Preferences", "MessagesPerMinute", parts.preferences.PacingEd->text());
+    const SentCopyChoice sentCopy = parts.preferences.SentCopy->Values();
+    changed |= ini.WriteBool("Preferences", "KeepSentCopy", sentCopy.keep);
+    changed |= WriteText(ini, "Preferences", "ImapServer", sentCopy.server);
+    changed |= WriteText(ini, "Preferences", "ImapPort", sentCopy.port);
+    changed |= WriteText(ini, "Preferences", "SentFolder", sentCopy.folder);
     changed |= WriteText(ini, "Letters", "last", parts.entryPages[2]->LetterOpenEd->FileName());
     changed |= ini.WriteString("Templates", "ListBoxData",
                                quillory::FormatColumnWidths(parts.templates.ColumnWidths()));
@@ -174,6 +180,10 @@ QStringList RestoreWindowSettings(const WindowSettingsParts& parts) {
     parts.preferences.SetRefreshPolicyIndex(ini.ReadInteger("Preferences", "Refresh", 0));
     parts.preferences.CBKeepConnection->setChecked(ini.ReadBool("Preferences", "KeepConnection", false));
     parts.preferences.PacingEd->setText(ReadText(ini, "Preferences", "MessagesPerMinute"));
+    parts.preferences.SentCopy->Show({ini.ReadBool("Preferences", "KeepSentCopy", false),
+                                      ReadText(ini, "Preferences", "ImapServer"),
+                                      ReadText(ini, "Preferences", "ImapPort"),
+                                      ReadText(ini, "Preferences", "SentFolder")});
     parts.entryPages[2]->LetterOpenEd->ShowPath(
         ResolveAgainst(session.ProgramDir(), ReadText(ini, "Letters", "last")));
     QStringList sites;
@@ -204,6 +214,10 @@ void WatchWindowSettings(const WindowSettingsParts& parts, QObject* context, con
     box(parts.preferences.CBKeepConnection);
     group(parts.preferences.RefreshGroup);
     text(parts.preferences.PacingEd);
+    box(parts.preferences.SentCopy->KeepCopy);
+    for (QLineEdit* edit : {parts.preferences.SentCopy->ServerEd, parts.preferences.SentCopy->PortEd,
+                            parts.preferences.SentCopy->FolderEd})
+        text(edit);
     chooser(parts.entryPages[2]->LetterOpenEd);
     chooser(parts.templates.LMDFileOpenEdit1);
     QObject::connect(parts.templates.LMDListBox1->header(), &QHeaderView::sectionResized, context, changed);
