@@ -2,7 +2,7 @@
 """Dovecot on a free loopback port for the tests of copies in the Sent folder.
 
     imap_test_server.py --dir DIR [--tls-cert F --tls-key K] [--sent-folder NAME]
-                        [--no-special-use] [--no-sent-folder]
+                        [--no-special-use] [--no-sent-folder] [--imaps-port N]
 
 Writes its own configuration, users and mail into DIR (which must exist; every
 user of the machine must be able to enter it, since Dovecot's helpers run as its
@@ -14,6 +14,8 @@ is killed: Dovecot is stopped with it. One user, "kate" with password "secret".
   --sent-folder NAME        the folder marked \\Sent (SPECIAL-USE); default "Sent"
   --no-special-use          that folder exists, but nothing marks it \\Sent
   --no-sent-folder          there is no such folder at all, only INBOX and Drafts
+  --imaps-port N            also listen on 127.0.0.1 port N with TLS from the first byte
+                            (needs --tls-cert; 993 needs root)
 """
 
 import argparse
@@ -97,7 +99,9 @@ service imap-login {{
     port = {port}
   }}
   inet_listener imaps {{
-    port = 0
+    address = 127.0.0.1
+    port = {options.imaps_port}
+    ssl = yes
   }}
 }}
 """
@@ -125,6 +129,7 @@ def main():
     parser.add_argument("--sent-folder", default="Sent")
     parser.add_argument("--no-special-use", action="store_true")
     parser.add_argument("--no-sent-folder", action="store_true")
+    parser.add_argument("--imaps-port", type=int, default=0)
     options = parser.parse_args()
     os.chmod(options.dir, 0o755)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))

@@ -3,6 +3,11 @@
 // over one login a send; a copy that fails is told and journalled, and sends nothing twice.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,6 +35,17 @@ std::string LetterTo(const std::string& address) {
     return "From: me@example.org\r\nTo: " + address + "\r\nSubject: Hello " + address +
            "\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=utf-8\r\n"
            "Content-Transfer-Encoding: 8bit\r\n\r\nDear " + address + ",\r\n.a line with a dot\r\nA bient\xC3\xB4t.\r\n";
+}
+
+bool PortIsFree(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return free;
 }
 
 class CopyingOwner : public ListSendOwner {
@@ -109,6 +125,28 @@ TEST_F(SentCopyTest, EachLetterSentLandsByteForByteInTheSentFolderSeenOverOneLog
     ASSERT_GE(logins.size(), 1u);
     EXPECT_NE(logins[0].find(", TLS"), std::string::npos) << logins[0];
     EXPECT_EQ(logins.size(), 3u) << imap.Log();  // ours, and the reader's two
+}
+
+// Port 993, the default, is TLS from the first byte. Dovecot can only listen there as
+// root, as the tests run in CI, and only while nothing else does.
+TEST_F(SentCopyTest, ThePortLeftEmptyIs993WithTlsFromTheStart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "port 993 needs root";
+    if (!PortIsFree(993)) GTEST_SKIP() << "port 993 is taken";
+    const testing::TestCertificates certificates = testing::MakeTestCertificates(dir.Path(""));
+    ImapTestServer imap({"--tls-cert", certificates.signedCert, "--tls-key", certificates.signedKey,
+                         "--imaps-port", "993"});
+    ImapAccount account = imap.Account(certificates.caFile);
+    account.port = "";  // only port 993 can take it, and it speaks TLS alone
+    ImapSession session(account);
+    TransferObserver observer;
+    const std::string letter = LetterTo("ana@example.org");
+    session.Append(letter, observer);
+    const std::vector<ImapTestServer::Kept> kept = imap.Read("Sent");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].bytes, letter);
+    const std::vector<std::string> logins = imap.LogLines("Login: user=<kate>");
+    ASSERT_FALSE(logins.empty());
+    EXPECT_NE(logins[0].find(", TLS"), std::string::npos) << logins[0];
 }
 
 // Where the copies go when the person names no folder, and when they do.
