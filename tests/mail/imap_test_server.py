@@ -21,6 +21,7 @@ is killed: Dovecot is stopped with it. One user, "kate" with password "secret".
 import argparse
 import ctypes
 import getpass
+import grp
 import os
 import pwd
 import signal
@@ -47,8 +48,11 @@ def configuration(options, port):
     if os.geteuid() == 0:
         # Dovecot runs its helpers and the mail of a user as users of its own, never root.
         login_user, internal_user, mail_user = "dovenull", "dovecot", "dovecot"
+        internal_group = "dovecot"
     else:
+        # Without root every helper runs as the one who runs the tests.
         login_user = internal_user = mail_user = getpass.getuser()
+        internal_group = grp.getgrgid(os.getgid()).gr_name
     mail_uid = pwd.getpwnam(mail_user).pw_uid
     mail_gid = pwd.getpwnam(mail_user).pw_gid
     for sub in ("run", "mail"):
@@ -72,6 +76,7 @@ listen = 127.0.0.1
 first_valid_uid = 1
 default_login_user = {login_user}
 default_internal_user = {internal_user}
+default_internal_group = {internal_group}
 {ssl}disable_plaintext_auth = no
 auth_mechanisms = plain login
 auth_failure_delay = 0
