@@ -113,8 +113,10 @@ service imap-login {{
 
 
 def die_with_parent():
-    # Dovecot ends with this script, even when the test kills it without a word. Killed,
-    # not asked: asked, it takes seconds to stop, and its helpers end with it either way.
+    # Ends the calling process with its parent: this script with the test, even one that
+    # crashed, and Dovecot with this script, even when the test kills it without a word.
+    # Killed, not asked: asked, Dovecot takes seconds to stop, and its helpers end with it
+    # either way.
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
@@ -138,6 +140,7 @@ def main():
     options = parser.parse_args()
     os.chmod(options.dir, 0o755)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    die_with_parent()  # a test that crashes takes this script, and so Dovecot, with it
 
     for attempt in range(5):  # another program may take the free port first
         port = free_port()
