@@ -295,6 +295,11 @@ void ImapSession::FindFolder(TransferObserver& observer) {
 }
 
 void ImapSession::Append(const std::string& message, TransferObserver& observer) {
+    // Without a login there is no mailbox to put the copy in.
+    if (account_.user.empty())
+        throw SendError(SendError::Kind::Authentication,
+                        "A copy in the Sent folder needs the user name and password of your mailbox: fill in "
+                        "Username and Password on the Email page.");
     plan_ = PlanImapConnection(account_);
     if (folder_.empty()) FindFolder(observer);
     auto append = [&] {

@@ -244,6 +244,37 @@ TEST_F(SentCopyTest, ACopyThatFailsIsToldAndJournalledAndNothingIsSentTwice) {
     }
 }
 
+// Cancel cuts a copy under way like a letter: nothing lands, and the next copy opens a
+// fresh connection. Without a user name no server is asked at all.
+TEST(SentCopySessionTest, ACancelledCopyLeavesNothingAndTheNextOneGoes) {
+    ImapTestServer imap({});
+    ImapSession session(imap.Account());
+    struct Cancelling : TransferObserver {
+        bool CancelRequested() override { return true; }
+    } cancelling;
+    const std::string letter = LetterTo("ana@example.org");
+    try {
+        session.Append(letter, cancelling);
+        ADD_FAILURE() << "not cancelled";
+    } catch (const SendError& error) {
+        EXPECT_EQ(error.kind(), Kind::Cancelled);
+    }
+    EXPECT_TRUE(imap.Read("Sent").empty());
+    TransferObserver observer;
+    session.Append(letter, observer);
+    ASSERT_EQ(imap.Read("Sent").size(), 1u);
+
+    ImapAccount anonymous = imap.Account();
+    anonymous.user.clear();
+    SentCopies copies(anonymous);
+    std::optional<SendError> failure = copies.Copy(letter, observer);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind(), Kind::Authentication);
+    EXPECT_STREQ(failure->what(), "A copy in the Sent folder needs the user name and password of your mailbox: fill in "
+                                  "Username and Password on the Email page.");
+    EXPECT_EQ(imap.LogLines("Login: user=<kate>").size(), 3u);  // the copy's and the two readers'
+}
+
 // A journal of an older version (no "not copied" lines) reads as before, and a "not
 // copied" line between others changes nothing of what is known of its address.
 TEST(SentCopyJournalTest, NotCopiedLinesLeaveTheOutcomesAsTheyWere) {
