@@ -302,36 +302,32 @@ void ImapSession::Append(const std::string& message, TransferObserver& observer)
                         "Username and Password on the Email page.");
     plan_ = PlanImapConnection(account_);
     if (folder_.empty()) FindFolder(observer);
-    auto append = [&] {
-        Exchange exchange;
-        exchange.folder = folder_;
-        exchange.upload = &message;
-        try {
-            Perform(exchange, observer);
-        } catch (const SendError& error) {
-            if (error.kind() == SendError::Kind::Connection && exchange.reused && exchange.dataOut == 0) {
-                Exchange again;
-                again.folder = folder_;
-                again.upload = &message;
-                Perform(again, observer);
-                return;
-            }
-            if (error.kind() == SendError::Kind::Refused && mayCreate_ &&
-                exchange.reply.find("[TRYCREATE]") != std::string::npos) {
-                Exchange create;
-                create.command = std::string("CREATE ") + kFallbackFolder;
-                Perform(create, observer);
-                mayCreate_ = false;
-                Exchange again;
-                again.folder = folder_;
-                again.upload = &message;
-                Perform(again, observer);
-                return;
-            }
-            throw;
-        }
-    };
-    append();
+    Exchange exchange;
+    exchange.folder = folder_;
+    exchange.upload = &message;
+    bool folderMissing = false;
+    try {
+        Perform(exchange, observer);
+        return;
+    } catch (const SendError& error) {
+        // Tried once more: on a fresh connection when the kept one had broken before
+        // any of the message went, in the "Sent" we made when the server had none.
+        const bool lostBeforeMessage =
+            error.kind() == SendError::Kind::Connection && exchange.reused && exchange.dataOut == 0;
+        folderMissing = error.kind() == SendError::Kind::Refused && mayCreate_ &&
+                        exchange.reply.find("[TRYCREATE]") != std::string::npos;
+        if (!lostBeforeMessage && !folderMissing) throw;
+    }
+    if (folderMissing) {
+        Exchange create;
+        create.command = std::string("CREATE ") + kFallbackFolder;
+        Perform(create, observer);
+        mayCreate_ = false;
+    }
+    Exchange again;
+    again.folder = folder_;
+    again.upload = &message;
+    Perform(again, observer);
 }
 
 } // namespace quillory::mail
