@@ -13,6 +13,8 @@
 
 #include "app/letter_sender.h"
 #include "engine/file_io.h"
+#include "mail/mail_address.h"
+#include "mail/send_check.h"
 #include "ui/text_codec.h"
 #include "app/password_store.h"
 #include "ui/file_chooser.h"
@@ -27,8 +29,16 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     PassEd = AddBox(grid, 2, 1, 503, "PassEd", "Password");
     FromEd = AddBox(grid, 4, 0, 505, "FromEd", "From:");
     ToEd = AddBox(grid, 4, 1, 506, "ToEd", "To:");
-    SubjectEd = AddBox(grid, 6, 0, 508, "SubjectEd", "Subject");
-    grid->addWidget(SubjectEd, 7, 0, 1, 2);
+    CcEd = AddBox(grid, 6, 0, 509, "CcEd", "C&c:");
+    BccEd = AddBox(grid, 6, 1, 510, "BccEd", "&Bcc:");
+    CcEd->setAccessibleName("Cc:");
+    BccEd->setAccessibleName("Bcc:");
+    CcEd->setToolTip("Addresses that get a copy of every letter, separated by commas (Alt+C); a list's Cc "
+                     "column gives a recipient's own");
+    BccEd->setToolTip("Addresses that get a blind copy of every letter: no recipient sees them (Alt+B); a "
+                      "list's Bcc column gives a recipient's own");
+    SubjectEd = AddBox(grid, 8, 0, 508, "SubjectEd", "Subject");
+    grid->addWidget(SubjectEd, 9, 0, 1, 2);
     PassEd->setEchoMode(QLineEdit::Password);
     PasswordStore = new MailPasswordStore(ServerEd, UserEd, PassEd, this);
     PortEd->setPlaceholderText("25");
@@ -158,6 +168,8 @@ std::optional<SendOrder> EmailPage::Order() {
                         return store->PasswordForAccount(server, user);
                     }};
     if (RadioGroup1->checkedId() == 1) order.recipientList = RecipListEd->FileName();
+    order.cc = CcEd->text();
+    order.bcc = BccEd->text();
     return order;
 }
 
@@ -169,6 +181,17 @@ void EmailPage::SendMailBtnClick() {
         // One address: what stands before a ";" of the first 199 characters.
         ToEd->setText(ToEd->text().left(199).section(';', 0, 0));
         order->to = ToEd->text();
+        // A list's check names copies that go nowhere; one letter is held back here.
+        for (QLineEdit* box : {CcEd, BccEd})
+            for (const std::string& copy : quillory::mail::SplitAddressList(box->text().toStdString()))
+                if (!quillory::mail::IsUsableAddress(copy)) {
+                    MessageBoxes::ShowError(this, QString("\"%1\" in the %2 box is not an e-mail address. Nothing "
+                                                          "was sent.")
+                                                      .arg(QString::fromStdString(copy),
+                                                           box == CcEd ? QString("Cc:") : QString("Bcc:")));
+                    box->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
     }
     sender_->Send(*order);
 }

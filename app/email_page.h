@@ -27,9 +27,11 @@ public:
     // choice; an empty path leaves the chooser's pattern.
     void ShowList(const QString& path, bool useList);
 
-    // The labelled boxes in page order: 501..506 and 508.
+    // The labelled boxes in page order: 501..506, 509, 510 and 508.
     const std::vector<EntryBox>& Boxes() const { return boxes_; }
     QLineEdit *ServerEd, *UserEd, *PassEd, *PortEd, *FromEd, *ToEd, *SubjectEd;
+    // Copies of every letter (509) and blind copies (510), unless a list's row names its own.
+    QLineEdit *CcEd, *BccEd;
     QRadioButton* SingleAddress;
     QRadioButton* UseRecipientList;
     QButtonGroup* RadioGroup1;

@@ -45,6 +45,8 @@ bool HasOwnExplanation(SendError::Kind kind) {
         case SendError::Kind::Address:
         case SendError::Kind::TimedOut:
         case SendError::Kind::Refused:
+        case SendError::Kind::Picture:
+        case SendError::Kind::Attachment:
             return true;
         default:
             return false;
@@ -88,6 +90,17 @@ std::optional<quillory::mail::ImapAccount> SentCopyAccount(const SentCopyChoice&
     account.caFile = server.caFile;
     account.limits = server.limits;
     return account;
+}
+
+// The copies and the list's folder of a send; a test letter to oneself goes without copies.
+LetterExtras ExtrasOf(const SendOrder& order, bool testLetter) {
+    LetterExtras extras;
+    if (!testLetter) {
+        extras.cc = Utf8(order.cc);
+        extras.bcc = Utf8(order.bcc);
+    }
+    if (order.recipientList) extras.listFolder = LocalPath(QFileInfo(*order.recipientList).absolutePath());
+    return extras;
 }
 
 }  // namespace
@@ -194,6 +207,7 @@ void LetterSender::Send(const SendOrder& order) {
     }
     // The check runs beside the window; the send goes on from CheckEnded.
     check_ = new ListSendCheck(session_, values_(), std::move(contents), captions_(), this);
+    check_->SetExtras(ExtrasOf(order, false), preferences_.AttachmentLimitBytes());
     checkedOrder_ = order;
     checkedSettings_ = *settings;
     connect(check_, &ListSendCheck::finished, this, &LetterSender::CheckEnded);
@@ -259,6 +273,8 @@ void LetterSender::SendRecipientLetterTo(const SendOrder& order, const quillory:
     one.table = true;  // the recipient's own subject too
     quillory::Recipient toAddress = recipient;
     toAddress.address = address.toStdString();
+    toAddress.cc.clear();  // a test letter goes to the one address
+    toAddress.bcc.clear();
     one.recipients = std::make_unique<quillory::mail::RecipientVectorSource>(
         std::vector<quillory::Recipient>{std::move(toAddress)});
     quillory::mail::ListSendSettings settings;
@@ -292,9 +308,11 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
     }
     messagesPerMinute_ = used.messagesPerMinute;
     used.sentCopy = SentCopyAccount(preferences_.SentCopy->Values(), server);
-    if (!messages)
+    if (!messages) {
         messages =
             std::make_unique<RecipientMessages>(session_, values_(), order.from, order.subject, list.table);
+        messages->SetExtras(ExtrasOf(order, testLetter_ && !list_));
+    }
     if (!CheckLetter(*messages, {list_ ? std::string() : order.to.toStdString(), {}, {}})) {
         emit finished();
         return false;
@@ -399,10 +417,12 @@ bool LetterSender::LetterOfListSend(const SendOrder& order, ListToSend& list, co
         }
     }
     try {
+        quillory::mail::SendRecord record = RecordOfListSend(session_, values_(), captions_(), order.from,
+                                                             order.subject, list.table, listFile, server, settings);
+        record.cc = Utf8(order.cc);  // a resume copies as this send does
+        record.bcc = Utf8(order.bcc);
         quillory::mail::WriteSendRecord(
-            quillory::mail::SendRecordPlacesFor(LocalPath(QFileInfo(listFile).absoluteFilePath())),
-            RecordOfListSend(session_, values_(), captions_(), order.from, order.subject, list.table, listFile,
-                             server, settings));
+            quillory::mail::SendRecordPlacesFor(LocalPath(QFileInfo(listFile).absoluteFilePath())), std::move(record));
         NoteListSend(session_, listFile);
     } catch (const std::exception&) {
         MessageBoxes::ShowWarning(window_,

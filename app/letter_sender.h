@@ -42,6 +42,8 @@ struct SendOrder {
     // The password kept for another account (server, user): a resume goes out through the
     // account its send was recorded with, whichever account the Email page names now.
     std::function<QString(const QString&, const QString&)> passwordOf;
+    // The Cc and Bcc boxes: copies for every recipient whose list row names none.
+    QString cc = {}, bcc = {};
 };
 
 class LetterSender : public QObject {

@@ -16,6 +16,8 @@ struct ListSendCheck::Run {
     quillory::mail::SendCheckProgress progress;
     quillory::mail::SendCheckResult result;
     bool hasTemplate = false;
+    LetterExtras extras;
+    std::uint64_t attachmentLimit = 0;
 
     void Check() {
         if (!hasTemplate) return;
@@ -31,6 +33,10 @@ struct ListSendCheck::Run {
             .pictures = pictures,
             .captions = &captions,
             .progress = &progress,
+            .cc = extras.cc,
+            .bcc = extras.bcc,
+            .listFolder = extras.listFolder,
+            .attachmentLimit = attachmentLimit,
         });
     }
 };
@@ -53,6 +59,11 @@ ListSendCheck::~ListSendCheck() {
         run_->progress.cancel = true;
         thread_->wait();
     }
+}
+
+void ListSendCheck::SetExtras(const LetterExtras& extras, std::uint64_t attachmentLimit) {
+    run_->extras = extras;
+    run_->attachmentLimit = attachmentLimit;
 }
 
 void ListSendCheck::Start() {

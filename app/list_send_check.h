@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QObject>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,6 +28,9 @@ public:
                   QObject* parent);
     ~ListSendCheck() override;
 
+    // The copies and the list's folder the send would use, and the largest total of
+    // attachments a letter may carry (0: no limit). Before Start.
+    void SetExtras(const struct LetterExtras& extras, std::uint64_t attachmentLimit);
     void Start();
     // Asks the check to stop; `finished` follows with a cancelled result.
     void Cancel();

@@ -117,8 +117,11 @@ std::unique_ptr<RecipientMessages> RecordedMessages(const RecordedSend& send) {
     for (const LetterPicture& picture : values.pictures)
         if (!picture.path.isEmpty()) pictures.chosenFiles.push_back(LocalPath(picture.path));
     pictures.decodesAsPicture = DecodesAsPicture;
-    return std::make_unique<RecipientMessages>(SnapshotOf(record), std::move(values), std::move(pictures),
-                                               Text(record.from), Text(record.subject), record.fillSubject);
+    auto messages = std::make_unique<RecipientMessages>(SnapshotOf(record), std::move(values), std::move(pictures),
+                                                        Text(record.from), Text(record.subject), record.fillSubject);
+    // The copies as the send began; attachments from the list's folder.
+    messages->SetExtras({record.cc, record.bcc, LocalPath(QFileInfo(Text(record.listPath)).absolutePath())});
+    return messages;
 }
 
 std::string RecordedLetterForPane(const RecordedSend& send, const quillory::Recipient& recipient) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "app/sent_copy_box.h"
@@ -51,6 +52,23 @@ PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
     auto* listsLayout = new QVBoxLayout(lists);
     listsLayout->addWidget(CBKeepConnection);
     listsLayout->addLayout(pacing);
+
+    AttachmentLimitEd = new QSpinBox(lists);
+    AttachmentLimitEd->setObjectName("AttachmentLimitEd");
+    AttachmentLimitEd->setAccessibleName("Attachments up to MB a letter");
+    AttachmentLimitEd->setRange(0, 1000);
+    AttachmentLimitEd->setValue(10);
+    AttachmentLimitEd->setSuffix(" MB");
+    AttachmentLimitEd->setSpecialValueText("no limit");
+    AttachmentLimitEd->setToolTip("The check before sending names the letters whose attachments together are larger");
+    auto* upTo = new QLabel("Attachments &up to", lists);
+    upTo->setBuddy(AttachmentLimitEd);
+    auto* attachments = new QHBoxLayout;
+    attachments->addWidget(upTo);
+    attachments->addWidget(AttachmentLimitEd);
+    attachments->addWidget(new QLabel("a letter", lists));
+    attachments->addStretch();
+    listsLayout->addLayout(attachments);
 
     auto* advanced = new QGroupBox("Advanced", this);
     CBDiagnostic = new QCheckBox("Show &Diagnostics", advanced);
@@ -97,4 +115,8 @@ void PreferencesPage::SetRefreshPolicyIndex(int index) {
     RefreshGroup->setExclusive(false);
     for (auto* button : RefreshGroup->buttons()) button->setChecked(false);
     RefreshGroup->setExclusive(true);
+}
+
+std::uint64_t PreferencesPage::AttachmentLimitBytes() const {
+    return static_cast<std::uint64_t>(AttachmentLimitEd->value()) * 1000 * 1000;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 
 class QButtonGroup;
 class QCheckBox;
@@ -10,6 +11,7 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class SentCopyBox;
+class QSpinBox;
 
 // When the preview is rebuilt while the person types.
 enum class RefreshPolicy { None = -1, OnTab = 0, AsYouType = 1, OnlyOnRefresh = 2 };
@@ -34,6 +36,10 @@ public:
     QLineEdit* PacingEd;
     // Whether each letter sent is also put into the Sent folder, and where.
     SentCopyBox* SentCopy;
+    // The largest total of attachments a letter of a list may carry, in MB (0: no
+    // limit); the check before sending names the letters above it.
+    QSpinBox* AttachmentLimitEd;
+    std::uint64_t AttachmentLimitBytes() const;
     QCheckBox* CBDiagnostic;
     QPushButton* Fm3Btn;
 };

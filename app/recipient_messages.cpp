@@ -7,6 +7,8 @@
 #include "app/list_recipients.h"
 #include "mail/mail_address.h"
 #include "mail/message_writer.h"
+#include "mail/send_check.h"
+#include "mail/send_error.h"
 #include "ui/text_codec.h"
 
 bool DecodesAsPicture(std::string_view bytes) {
@@ -52,11 +54,37 @@ quillory::mail::LetterMessage RecipientMessages::Compose(const quillory::Recipie
     request.charset = std::string(quillory::CharsetName(snapshot_.charset));
     request.pictures = pictures_;
     request.pictures.verdicts = &verdicts_;
+    // A recipient's own cell wins over the box.
+    auto blank = [](const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; };
+    request.cc = blank(recipient.cc) ? extras_.cc : recipient.cc;
+    request.bcc = blank(recipient.bcc) ? extras_.bcc : recipient.bcc;
+    for (const std::string& path : quillory::mail::AttachmentPaths(recipient.attachments, extras_.listFolder))
+        request.attachments.push_back(quillory::mail::ReadAttachmentFile(path));
     return quillory::mail::ComposeLetterMessage(request, lastLetter_);
 }
 
+namespace {
+
+// The envelope addresses of the copies; SendError for a copy that is no e-mail address.
+std::vector<std::string> EnvelopeOf(const std::vector<std::string>& copies, const char* kind) {
+    std::vector<std::string> addresses;
+    for (const std::string& copy : copies) {
+        if (!quillory::mail::IsUsableAddress(copy))
+            throw quillory::mail::SendError(quillory::mail::SendError::Kind::Address,
+                                            std::string("The ") + kind + " address \"" +
+                                                quillory::mail::ShownValue(copy) +
+                                                "\" is not an e-mail address, so the letter was not sent.");
+        addresses.push_back(quillory::mail::EnvelopeAddress(copy));
+    }
+    return addresses;
+}
+
+}  // namespace
+
 quillory::mail::OutgoingLetter RecipientMessages::Write(const quillory::Recipient& recipient) {
     quillory::mail::LetterMessage message = Compose(recipient);
+    std::vector<std::string> cc = EnvelopeOf(message.cc, "Cc");
+    std::vector<std::string> bcc = EnvelopeOf(message.bcc, "Bcc");
     return {quillory::mail::EnvelopeAddress(message.from), quillory::mail::EnvelopeAddress(message.to),
-            quillory::mail::WriteMessage(message, std::time(nullptr))};
+            quillory::mail::WriteMessage(message, std::time(nullptr)), std::move(cc), std::move(bcc)};
 }

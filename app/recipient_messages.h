@@ -21,6 +21,15 @@ bool DecodesAsPicture(std::string_view bytes);
 // and those the person chose.
 quillory::mail::PicturePolicy PicturePolicyOf(const LetterSession& session, const LetterValues& values);
 
+// What goes with each letter of a send besides the letter itself.
+struct LetterExtras {
+    // The Email page's Cc and Bcc boxes (UTF-8): the copies of the recipients whose own
+    // Cc or Bcc cell is empty.
+    std::string cc, bcc;
+    // Where a relative name in the list's Attachment column starts: the list's folder.
+    std::string listFolder;
+};
+
 class RecipientMessages {
 public:
     // `from` and `subject` as typed; with `fillSubject`, the subject's field directives
@@ -31,9 +40,14 @@ public:
     RecipientMessages(LetterSnapshot snapshot, LetterValues values, quillory::mail::PicturePolicy pictures,
                       const QString& from, const QString& subject, bool fillSubject);
 
-    // The composed message for one recipient. Throws what assembly throws.
+    void SetExtras(LetterExtras extras) { extras_ = std::move(extras); }
+
+    // The composed message for one recipient: with the copies of their Cc and Bcc cells
+    // (or the boxes') and the files of their Attachment cell, read now. Throws what
+    // assembly throws, and SendError when an attachment cannot be read.
     quillory::mail::LetterMessage Compose(const quillory::Recipient& recipient);
-    // The message as the server gets it, with its envelope.
+    // The message as the server gets it, with its envelope. Throws SendError of kind
+    // Address when a copy goes to no e-mail address: such a letter is not sent.
     quillory::mail::OutgoingLetter Write(const quillory::Recipient& recipient);
     // The letter of the latest composition, as assembled (in the template's charset).
     const std::string& LastLetter() const { return lastLetter_; }
@@ -44,6 +58,7 @@ private:
     std::string from_, subject_;
     bool fillSubject_;
     quillory::mail::PicturePolicy pictures_;
+    LetterExtras extras_;
     std::map<std::string, std::optional<std::string>> verdicts_;  // each picture judged once per send
     std::string lastLetter_;
 };

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <exception>
@@ -81,6 +82,7 @@ bool WriteValues(quillory::ProfileDocument& ini, const WindowSettingsParts& part
     changed |= WriteText(ini, "Preferences", "ImapServer", sentCopy.server);
     changed |= WriteText(ini, "Preferences", "ImapPort", sentCopy.port);
     changed |= WriteText(ini, "Preferences", "SentFolder", sentCopy.folder);
+    changed |= ini.WriteInteger("Preferences", "AttachmentLimitMB", parts.preferences.AttachmentLimitEd->value());
     changed |= WriteText(ini, "Letters", "last", parts.entryPages[2]->LetterOpenEd->FileName());
     changed |= ini.WriteString("Templates", "ListBoxData",
                                quillory::FormatColumnWidths(parts.templates.ColumnWidths()));
@@ -184,6 +186,8 @@ QStringList RestoreWindowSettings(const WindowSettingsParts& parts) {
                                       ReadText(ini, "Preferences", "ImapServer"),
                                       ReadText(ini, "Preferences", "ImapPort"),
                                       ReadText(ini, "Preferences", "SentFolder")});
+    const int attachmentLimit = ini.ReadInteger("Preferences", "AttachmentLimitMB", 10);
+    parts.preferences.AttachmentLimitEd->setValue(attachmentLimit >= 0 ? attachmentLimit : 10);
     parts.entryPages[2]->LetterOpenEd->ShowPath(
         ResolveAgainst(session.ProgramDir(), ReadText(ini, "Letters", "last")));
     QStringList sites;
@@ -218,6 +222,7 @@ void WatchWindowSettings(const WindowSettingsParts& parts, QObject* context, con
     for (QLineEdit* edit : {parts.preferences.SentCopy->ServerEd, parts.preferences.SentCopy->PortEd,
                             parts.preferences.SentCopy->FolderEd})
         text(edit);
+    QObject::connect(parts.preferences.AttachmentLimitEd, &QSpinBox::valueChanged, context, changed);
     chooser(parts.entryPages[2]->LetterOpenEd);
     chooser(parts.templates.LMDFileOpenEdit1);
     QObject::connect(parts.templates.LMDListBox1->header(), &QHeaderView::sectionResized, context, changed);

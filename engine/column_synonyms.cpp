@@ -277,4 +277,32 @@ bool IsSendersBox(std::string_view caption, const std::vector<std::string>& fiel
     return false;
 }
 
+MessageColumn MessageColumnOf(std::string_view header) {
+    std::string key = FieldNameKey(header);
+    // "CC: (Address)" as a mail program exports its messages; its "(Name)" columns are names.
+    if (StripSuffix(key, " (address)") || StripSuffix(key, " address") || StripSuffix(key, " addresses") ||
+        StripSuffix(key, " (adresse)") || StripSuffix(key, " (dirección)"))
+        key = FieldNameKey(key);
+    while (!key.empty() && (key.back() == ':' || key.back() == ' ')) key.pop_back();
+    static constexpr std::string_view kCc[] = {
+        "cc", "copy", "copy to", "carbon copy", "copies", "kopie", "kopie an", "copie", "copie à", "copie a",
+        "copia", "copia a", "con copia", "cc email", "cc e-mail"};
+    static constexpr std::string_view kBcc[] = {
+        "bcc", "blind copy", "blind carbon copy", "blindkopie", "bcc email", "bcc e-mail", "cci",
+        "copie cachée", "copie cachee", "copie carbone invisible", "cco", "copia oculta", "copia carbón oculta",
+        "copia carbon oculta"};
+    static constexpr std::string_view kAttachment[] = {
+        "attachment", "attachments", "attached file", "attached files", "attach", "file attachment",
+        "anhang", "anhänge", "dateianhang", "dateianhänge", "anlage", "anlagen", "pièce jointe",
+        "pièces jointes", "piece jointe", "pieces jointes", "pj", "adjunto", "adjuntos", "archivo adjunto",
+        "archivos adjuntos", "allegato", "allegati", "bijlage", "bijlagen"};
+    for (std::string_view name : kCc)
+        if (key == name) return MessageColumn::Cc;
+    for (std::string_view name : kBcc)
+        if (key == name) return MessageColumn::Bcc;
+    for (std::string_view name : kAttachment)
+        if (key == name) return MessageColumn::Attachment;
+    return MessageColumn::None;
+}
+
 }  // namespace quillory

@@ -35,4 +35,11 @@ std::vector<FieldKind> KindsOfBoxName(std::string_view name);
 // "Your", "Our" (SenderStreet, CompanyTown). Such boxes are never filled by a guess.
 bool IsSendersBox(std::string_view caption, const std::vector<std::string>& fieldNames);
 
+// Columns that say how a recipient's message goes rather than what the letter says: the
+// addresses that get a copy ("Cc", "CC: (Address)", "Copie", "Copia") or a blind copy
+// ("Bcc", "CCI", "CCO", "Blindkopie"), and the files that go with it ("Attachment",
+// "Attachments", "Anhang", "Pièce jointe", "Adjunto"). Letter case does not count.
+enum class MessageColumn { None, Cc, Bcc, Attachment };
+MessageColumn MessageColumnOf(std::string_view header);
+
 }  // namespace quillory

@@ -165,6 +165,10 @@ ColumnMatch MatchColumns(const RecipientTable& table, const std::vector<EntryCap
         const std::string& header = table.header[column];
         std::string key = MatchKey(header);
         if (column == table.addressColumn || key.empty()) continue;
+        if (MessageColumnOf(header) != MessageColumn::None) {
+            taken[column] = true;  // it says how the message goes: no box's, and no guess's
+            continue;
+        }
         std::optional<int> tag = BoxOfHeader(key, captions, substitutions, companionCharset);
         if (!tag) continue;
         taken[column] = true;
@@ -196,7 +200,8 @@ ColumnMatch MatchColumns(const RecipientTable& table, const std::vector<EntryCap
             if (!match.entryTagOfColumn[column]) match.entryTagOfColumn[column] = tag;
     for (size_t column = 0; column < count; ++column)
         if (column != table.addressColumn && !MatchKey(table.header[column]).empty() &&
-            !match.entryTagOfColumn[column] && !taken[column])
+            !match.entryTagOfColumn[column] && !taken[column] &&
+            MessageColumnOf(table.header[column]) == MessageColumn::None)
             match.unmatched.push_back(table.header[column]);
     return match;
 }
@@ -289,14 +294,27 @@ const std::string* ColumnValues::Find(std::string_view title) const {
 std::vector<Recipient> TableRecipients(const RecipientTable& table, const ColumnMatch& match) {
     auto keys = std::make_shared<std::vector<std::string>>();
     for (const std::string& header : table.header) keys->push_back(MatchKey(header));
+    // The first column of each kind that says how the message goes; not the address column.
+    std::map<MessageColumn, size_t> messageColumns;
+    for (size_t column = 0; column < table.header.size(); ++column)
+        if (MessageColumn kind = MessageColumnOf(table.header[column]);
+            kind != MessageColumn::None && column != table.addressColumn)
+            messageColumns.emplace(kind, column);
     std::vector<Recipient> recipients;
     recipients.reserve(table.rows.size());
     for (size_t row = 0; row < table.rows.size(); ++row) {
         std::vector<std::string> cells(table.rows[row].begin(),
                                        table.rows[row].begin() +
                                            static_cast<std::ptrdiff_t>(std::min(table.rows[row].size(), keys->size())));
-        recipients.push_back({table.Address(row), RecipientValues(table, row, match),
-                              "row " + std::to_string(row + 1), ColumnValues(keys, std::move(cells))});
+        Recipient& recipient = recipients.emplace_back(Recipient{table.Address(row), RecipientValues(table, row, match),
+                                                                 "row " + std::to_string(row + 1),
+                                                                 ColumnValues(keys, std::move(cells))});
+        for (const auto& [kind, column] : messageColumns) {
+            std::string& cell = kind == MessageColumn::Cc    ? recipient.cc
+                                : kind == MessageColumn::Bcc ? recipient.bcc
+                                                             : recipient.attachments;
+            cell = table.Cell(row, column);
+        }
     }
     return recipients;
 }

@@ -110,12 +110,17 @@ private:
 
 // One recipient of a list: the address as it stands, that recipient's values by entry
 // tag (UTF-8), where the recipient stands in the file ("row 3", "line 3"), and for a
-// table every cell by column title.
+// table every cell by column title, and the cells of its Cc, Bcc and Attachment columns
+// (MessageColumnOf) as they stand: empty when the list has no such column or the cell is
+// empty, and then the Email page's boxes give the copies.
 struct Recipient {
     std::string address;
     std::map<int, std::string> values;
     std::string where;
     ColumnValues columns = {};
+    std::string cc = {};
+    std::string bcc = {};
+    std::string attachments = {};  // file names separated by ";"
 };
 
 // The text with each field that names a column ("Dear <!-- First Name -->,", any letter

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/column_synonyms.h"
 #include "engine/recipient_table_parser.h"
 #include "engine/text_util.h"
 #include "engine/vcard_reader.h"
@@ -51,6 +52,9 @@ std::string FirstAddressOf(const std::string& cell) {
 void FindAddressColumnByContent(RecipientTable& table) {
     std::vector<size_t> found;
     for (size_t column = 0; column < table.header.size(); ++column) {
+        // The copies' addresses are not the recipient's.
+        const MessageColumn kind = MessageColumnOf(table.header[column]);
+        if (kind == MessageColumn::Cc || kind == MessageColumn::Bcc) continue;
         bool any = false, all = true;
         for (size_t row = 0; row < table.rows.size() && all; ++row) {
             const std::string& cell = table.Cell(row, column);

@@ -11,6 +11,7 @@
 #include "engine/file_io.h"
 #include "engine/text_util.h"
 #include "mail/letter_text.h"
+#include "mail/mail_address.h"
 #include "mail/picture_files.h"
 #include "mail/picture_tags.h"
 
@@ -191,8 +192,14 @@ LetterMessage ComposeLetterMessage(const LetterMessageRequest& request, std::str
     Charset charset = DetectHtmlCharset(letter);
     if (request.charset == "utf-8") charset = Charset::Utf8;
     if (request.charset == "windows-1252") charset = Charset::Windows1252;
-    LetterMessage message{
-        request.to, request.from, request.subject, std::string(CharsetName(charset)), {}, {}, {}, {}};
+    LetterMessage message;
+    message.to = request.to;
+    message.from = request.from;
+    message.cc = SplitAddressList(request.cc);
+    message.bcc = SplitAddressList(request.bcc);
+    message.attachments = request.attachments;
+    message.subject = request.subject;
+    message.charset = std::string(CharsetName(charset));
     PictureEmbedder embedder(request, message);
     std::string html = WithPicturesLinked(letter, charset, embedder);
     message.htmlLines = SplitLines(html);

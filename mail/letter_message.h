@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/charset.h"
+#include "mail/attachments.h"
 
 namespace quillory::mail {
 
@@ -40,6 +41,13 @@ struct LetterMessageRequest {
     // clock when empty.
     std::function<std::uint32_t()> tickCount;
     PicturePolicy pictures;
+    // Who else gets the message, as typed or as a list's cell holds it: several mailboxes
+    // separated by "," or ";" (SplitAddressList). The Cc: header names the copies; the
+    // blind copies go to the server only, never into the message.
+    std::string cc = {};
+    std::string bcc = {};
+    // Files that go with the letter, after its text and pictures.
+    std::vector<Attachment> attachments = {};
 };
 
 struct PicturePart {
@@ -69,6 +77,12 @@ struct LetterMessage {
     std::vector<PicturePart> pictures;   // in order of first occurrence
     std::string plainText;               // UTF-8, LF line ends
     std::vector<LeftOutPicture> leftOut;  // their sources are emptied in the HTML
+    std::vector<std::string> cc = {};   // each a mailbox as typed ("Bo <bo@example.org>")
+    std::vector<std::string> bcc = {};  // never written into the message
+    // Files that go with the letter after its text and pictures: from a list's
+    // Attachment column (ReadAttachmentFile), or bytes the program made, with a name and
+    // a type.
+    std::vector<Attachment> attachments = {};
 };
 
 // The file a picture tag's src value names, as the send reads it: a relative name lies

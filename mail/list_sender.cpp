@@ -76,10 +76,10 @@ public:
         }
     }
     void Record(std::size_t number, SendOutcome outcome, const std::string& address, const std::string& detail,
-                std::uint64_t row) {
+                std::uint64_t row, const std::string& copies = {}) {
         if (!journal_) return;
         try {
-            journal_->Record(number, outcome, address, detail, std::time(nullptr), row);
+            journal_->Record(number, outcome, address, detail, std::time(nullptr), row, copies);
         } catch (const std::exception&) {
             Lost();
         }
@@ -134,9 +134,9 @@ void SendPacedWithRetries(const OutgoingLetter& letter, const SmtpServer& server
         pacing.Started(Clock::now());
         inTransfer = true;
         if (session)
-            session->Transmit(letter.from, letter.to, letter.bytes, owner.Observer());
+            session->Transmit(letter.from, letter.to, letter.bytes, owner.Observer(), letter.Copies());
         else
-            TransmitMessage(server, letter.from, letter.to, letter.bytes, owner.Observer());
+            TransmitMessage(server, letter.from, letter.to, letter.bytes, owner.Observer(), letter.Copies());
     };
     SendWithRetries(attempt, retry, [&](std::chrono::milliseconds pause) {
         inTransfer = false;
@@ -146,6 +146,24 @@ void SendPacedWithRetries(const OutgoingLetter& letter, const SmtpServer& server
 }
 
 }  // namespace
+
+std::vector<std::string> OutgoingLetter::Copies() const {
+    std::vector<std::string> copies = cc;
+    copies.insert(copies.end(), bcc.begin(), bcc.end());
+    return copies;
+}
+
+std::string CopiesText(const OutgoingLetter& letter) {
+    auto joined = [](const std::vector<std::string>& addresses) {
+        std::string text;
+        for (const std::string& address : addresses) text += (text.empty() ? "" : ", ") + address;
+        return text;
+    };
+    std::string text;
+    if (!letter.cc.empty()) text = "Cc: " + joined(letter.cc);
+    if (!letter.bcc.empty()) text += (text.empty() ? "Bcc: " : "; Bcc: ") + joined(letter.bcc);
+    return text;
+}
 
 JournalReview ReviewJournal(RecipientSource& list, const std::string& journalPath) {
     JournalReview review;
@@ -248,10 +266,12 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
         std::optional<SendError> failure;
         bool inTransfer = false;
         OutgoingLetter letter;
+        std::string envelopeCopies;  // the envelope's other addresses, for the journal
         try {
             if (HasControlCharacter(address))
                 throw SendError(SendError::Kind::Address, ControlCharacterSentence(address));
             letter = owner.LetterFor(recipient);
+            envelopeCopies = CopiesText(letter);
             SendPacedWithRetries(letter, server, session.get(), pacing, settings.retry, owner, inTransfer);
         } catch (const SendError& error) {
             if (error.kind() == SendError::Kind::Cancelled && !error.unconfirmed()) {
@@ -267,7 +287,7 @@ ListSendSummary SendList(RecipientSource& list, const std::string& listPath, Lis
             outcome = SendOutcome::Failed;
             detail = error.what();
         }
-        journal.Record(number, outcome, address, detail, RowPrint(recipient));
+        journal.Record(number, outcome, address, detail, RowPrint(recipient), envelopeCopies);
         // The letter went and is in the journal; its copy comes after, and whatever
         // becomes of the copy, the letter is not sent again.
         if (outcome == SendOutcome::Sent && copies) {

@@ -50,7 +50,18 @@ struct OutgoingLetter {
     std::string from;   // envelope sender
     std::string to;     // envelope recipient
     std::string bytes;  // as WriteMessage makes it
+    // The envelope addresses of the copies: named in the message's Cc: header, or
+    // blind (in no header). Each gets the message as a further RCPT TO.
+    std::vector<std::string> cc = {};
+    std::vector<std::string> bcc = {};
+
+    // Every copy's address, Cc before Bcc.
+    std::vector<std::string> Copies() const;
 };
+
+// The copies of a letter as its journal line keeps them: "Cc: a@example.org,
+// b@example.org; Bcc: c@example.org"; empty without copies.
+std::string CopiesText(const OutgoingLetter& letter);
 
 class ListSendOwner {
 public:

@@ -44,6 +44,41 @@ std::string EnvelopeAddress(std::string_view text) {
     return std::string(text.substr(first, text.find_last_not_of(kBlanks) - first + 1));
 }
 
+std::vector<std::string> SplitAddressList(std::string_view text) {
+    std::vector<std::string> parts;
+    std::string part;
+    auto close = [&] {
+        const size_t first = part.find_first_not_of(" \t");
+        if (first != std::string::npos) parts.push_back(part.substr(first, part.find_last_not_of(" \t") - first + 1));
+        part.clear();
+    };
+    bool quoted = false;
+    int angle = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '\\' && i + 1 < text.size()) part += text[i++];
+            else if (c == '"') quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == '<') {
+            ++angle;
+        } else if (c == '>' && angle > 0) {
+            --angle;
+        } else if (angle == 0 && (c == ',' || c == ';')) {
+            close();
+            continue;
+        } else if (angle == 0 && text.substr(i, 5) == " ::: ") {
+            close();
+            i += 4;
+            continue;
+        }
+        part += c;
+    }
+    close();
+    return parts;
+}
+
 bool HasControlCharacter(std::string_view text) {
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);

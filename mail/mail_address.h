@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillory::mail {
 
@@ -24,6 +25,11 @@ std::size_t CountMailboxes(std::string_view text);
 // The address that goes to the server: the mailbox's bare address, or, when the text
 // names no mailbox, the text itself without surrounding blanks.
 std::string EnvelopeAddress(std::string_view text);
+
+// The mailboxes of a Cc or Bcc text as typed, each as it stands without surrounding
+// blanks: separated by "," or ";" (not inside quotes or angle brackets) or by " ::: " as
+// contact exports join addresses. "Miller, Kate" <k@example.org>; bo@example.org gives two.
+std::vector<std::string> SplitAddressList(std::string_view text);
 
 // A line break, tab or other control character. Such an address must never reach the
 // server: a line break there would end the command and start another.

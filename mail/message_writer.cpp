@@ -152,9 +152,21 @@ GObjectPtr<GMimeMultipart> Multipart(const char* subtype, std::string_view typeP
     return multipart;
 }
 
+// An ordinary attachment: its type as found, its name in both the Content-Type's name
+// (RFC 2047 where it is not ASCII, for older readers) and the Content-Disposition's
+// filename (RFC 2231), its bytes in base64.
+GObjectPtr<GMimeObject> AttachmentPartOf(const Attachment& attachment) {
+    const std::string type = attachment.contentType.empty() ? "application/octet-stream" : attachment.contentType;
+    auto part = ContentPart(type + "; " + NameParameter(attachment.fileName), attachment.bytes,
+                            GMIME_CONTENT_ENCODING_BASE64);
+    g_mime_object_set_disposition(part.get(), GMIME_DISPOSITION_ATTACHMENT);
+    SetWrittenValue(part.get(), "Content-Disposition", "attachment; " + Parameter("filename", attachment.fileName));
+    return part;
+}
+
 // With pictures: multipart/related holding multipart/alternative (plain, HTML) and
 // then the pictures. Without: the multipart/alternative alone.
-GObjectPtr<GMimeObject> MessageBody(const LetterMessage& message) {
+GObjectPtr<GMimeObject> LetterBody(const LetterMessage& message) {
     auto alternative = Multipart("alternative", "");
     g_mime_multipart_add(alternative.get(), TextPart("plain", SplitLines(message.plainText), "utf-8").get());
     g_mime_multipart_add(alternative.get(), TextPart("html", message.htmlLines, message.charset).get());
@@ -165,6 +177,34 @@ GObjectPtr<GMimeObject> MessageBody(const LetterMessage& message) {
     for (const auto& picture : message.pictures)
         g_mime_multipart_add(related.get(), PicturePartOf(picture).get());
     return GObjectPtr<GMimeObject>(GMIME_OBJECT(related.release()));
+}
+
+// With attachments: multipart/mixed holding the letter and then the attachments.
+GObjectPtr<GMimeObject> MessageBody(const LetterMessage& message) {
+    auto letter = LetterBody(message);
+    if (message.attachments.empty()) return letter;
+    auto mixed = Multipart("mixed", "");
+    g_mime_multipart_add(mixed.get(), letter.get());
+    for (const Attachment& attachment : message.attachments)
+        g_mime_multipart_add(mixed.get(), AttachmentPartOf(attachment).get());
+    return GObjectPtr<GMimeObject>(GMIME_OBJECT(mixed.release()));
+}
+
+// Cc: with each mailbox as mail programs write it. When a text names no mailbox (the
+// check before a send names such texts), the header goes as the texts were typed.
+void AddCopiesHeader(GMimeMessage* mime, const std::vector<std::string>& copies) {
+    std::vector<Mailbox> mailboxes;
+    std::string typed;
+    for (const std::string& text : copies) {
+        typed += (typed.empty() ? "" : ", ") + OnOneLine(text);
+        if (std::optional<Mailbox> mailbox = ParseMailbox(OnOneLine(text))) mailboxes.push_back(*mailbox);
+    }
+    if (mailboxes.size() != copies.size()) {
+        AddHeaderAsWritten(GMIME_OBJECT(mime), "Cc", typed);
+        return;
+    }
+    for (const Mailbox& mailbox : mailboxes)
+        g_mime_message_add_mailbox(mime, GMIME_ADDRESS_TYPE_CC, mailbox.name.c_str(), mailbox.address.c_str());
 }
 
 // From: and To: as mail programs write them: "Name <address>" with the name in RFC 2047
@@ -206,6 +246,7 @@ std::string WriteMessage(const LetterMessage& message, std::time_t date) {
     auto* object = GMIME_OBJECT(mime.get());
     AddAddressHeader(mime.get(), GMIME_ADDRESS_TYPE_FROM, message.from);
     AddAddressHeader(mime.get(), GMIME_ADDRESS_TYPE_TO, message.to);
+    if (!message.cc.empty()) AddCopiesHeader(mime.get(), message.cc);  // the blind copies never
     if (!message.subject.empty()) g_mime_message_set_subject(mime.get(), OnOneLine(message.subject).c_str(), "utf-8");
     GDateTime* localDate = g_date_time_new_from_unix_local(static_cast<gint64>(date));
     g_mime_message_set_date(mime.get(), localDate);

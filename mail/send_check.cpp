@@ -9,6 +9,7 @@
 #include "engine/entry_layout.h"
 #include "engine/errors.h"
 #include "engine/text_util.h"
+#include "mail/attachments.h"
 #include "mail/mail_address.h"
 #include "mail/picture_tags.h"
 
@@ -312,6 +313,98 @@ void CheckPictures(const SendCheckRequest& request, Steps& steps, SendCheckResul
     judge.Tell(result);
 }
 
+// The Cc and Bcc addresses that are no e-mail addresses: a recipient's own cell, or the
+// box for those without one. A letter with such a copy is not sent.
+void CheckCopies(const SendCheckRequest& request, Steps& steps, SendCheckResult& result) {
+    for (const bool blind : {false, true}) {
+        const std::string name = blind ? "Bcc" : "Cc";
+        const std::string& box = blind ? request.bcc : request.cc;
+        std::vector<std::string> badInBox;
+        for (const std::string& copy : SplitAddressList(box))
+            if (!IsUsableAddress(copy)) badInBox.push_back("\"" + ShownValue(copy) + "\"");
+        std::vector<std::string> bad;
+        std::vector<size_t> badAt, byBox;
+        for (size_t index = 0; index < request.recipients.size(); ++index, steps.Next()) {
+            const Recipient& recipient = request.recipients[index];
+            const std::string& own = blind ? recipient.bcc : recipient.cc;
+            if (IsBlank(own)) {
+                byBox.push_back(index);
+                continue;
+            }
+            for (const std::string& copy : SplitAddressList(own))
+                if (!IsUsableAddress(copy)) {
+                    bad.push_back("\"" + ShownValue(copy) + "\" (" + recipient.where + ")");
+                    if (badAt.empty() || badAt.back() != index) badAt.push_back(index);
+                }
+        }
+        if (!badInBox.empty() && !byBox.empty()) {
+            const bool every = byBox.size() == request.recipients.size();
+            std::string sentence = "The " + name + ": box holds " + FirstOf(badInBox) + ", which " +
+                                   (badInBox.size() == 1 ? "is not an e-mail address" : "are not e-mail addresses") +
+                                   ": " +
+                                   (every ? std::string("no letter would be sent.")
+                                          : "the letters of the " + Plural(byBox.size(), "recipient", "recipients") +
+                                                " without a " + name + " of their own would not be sent.");
+            result.findings.push_back({std::move(sentence), std::move(badInBox), every ? std::vector<size_t>{} : byBox});
+        }
+        if (!bad.empty())
+            result.findings.push_back({Plural(bad.size(), name + " address is", name + " addresses are") +
+                                           " not an e-mail address: " + FirstOf(bad) +
+                                           (badAt.size() == 1 ? ". That letter would not be sent."
+                                                              : ". Those letters would not be sent."),
+                                       std::move(bad), std::move(badAt)});
+    }
+}
+
+// "12.5 MB".
+std::string Megabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes + 50000) / 100000;
+    return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " MB";
+}
+
+// The files of the Attachment column that cannot be attached, and the letters whose
+// attachments come to more than a letter may carry.
+void CheckAttachments(const SendCheckRequest& request, Steps& steps, SendCheckResult& result) {
+    std::unordered_map<std::string, AttachmentFileState> states;  // each file looked at once
+    std::vector<std::string> problems, tooLarge;
+    std::vector<size_t> problemsAt, tooLargeAt;
+    for (size_t index = 0; index < request.recipients.size(); ++index, steps.Next()) {
+        const Recipient& recipient = request.recipients[index];
+        if (IsBlank(recipient.attachments)) continue;
+        std::uint64_t total = 0;
+        bool unusable = false;
+        for (const std::string& path : AttachmentPaths(recipient.attachments, request.listFolder)) {
+            auto known = states.find(path);
+            if (known == states.end()) known = states.emplace(path, LookAtAttachmentFile(path)).first;
+            const AttachmentFileState& state = known->second;
+            total += state.size;
+            if (state.problem.empty()) continue;
+            problems.push_back(ShownValue(path, kShownPathCharacters) + " (" + recipient.where + ") " + state.problem);
+            unusable = true;
+        }
+        if (unusable) problemsAt.push_back(index);
+        if (!unusable && request.attachmentLimit > 0 && total > request.attachmentLimit) {
+            tooLarge.push_back(recipient.where + " (" + Megabytes(total) + ")");
+            tooLargeAt.push_back(index);
+        }
+    }
+    if (problems.size() == 1)
+        result.findings.push_back({"The attachment " + problems[0] + ": that letter would not be sent.", problems,
+                                   std::move(problemsAt)});
+    else if (!problems.empty())
+        result.findings.push_back({Count(problems.size()) + " attachments cannot be attached, so " +
+                                       Plural(problemsAt.size(), "letter", "letters") +
+                                       " would not be sent: " + FirstOf(problems, "; ") + ".",
+                                   std::move(problems), std::move(problemsAt)});
+    if (!tooLarge.empty())
+        result.findings.push_back({Plural(tooLarge.size(), "letter", "letters") +
+                                       " would carry more attachments than the " +
+                                       Megabytes(request.attachmentLimit) +
+                                       " a letter may carry (set on the Preferences page): " + FirstOf(tooLarge) +
+                                       ". Mail servers often refuse such messages.",
+                                   std::move(tooLarge), std::move(tooLargeAt)});
+}
+
 void CheckTable(const SendCheckRequest& request, SendCheckResult& result) {
     if (!request.table) return;
     std::vector<std::string> wide;
@@ -386,11 +479,13 @@ SendCheckResult CheckBeforeSending(const SendCheckRequest& request) {
         return result;
     }
     const size_t fields = FieldsOfTemplate(request.workingTemplate, request.substitutions).size();
-    Steps steps(request.progress, request.recipients.size(), 2 + fields);
+    Steps steps(request.progress, request.recipients.size(), 5 + fields);
     try {
         CheckAddresses(request, steps, result);
+        CheckCopies(request, steps, result);
         CheckEmptyFields(request, steps, result);
         CheckPictures(request, steps, result);
+        CheckAttachments(request, steps, result);
         CheckTable(request, result);
     } catch (const Cancelled&) {
         result = {};

@@ -1,7 +1,8 @@
 // What would go wrong if a recipient list were sent now, found before anything is sent:
 // blank or malformed addresses, cells that hold several addresses, the same address
-// twice, fields the template uses that some recipients' letters would leave empty,
-// pictures that would not travel, and columns of the list that fill nothing. Each kind
+// twice, copies to no address, fields the template uses that some recipients' letters
+// would leave empty, pictures that would not travel, attachments that are missing,
+// cannot be read or are too large, and columns of the list that fill nothing. Each kind
 // of problem is one finding: a sentence that names the first few places, and every
 // place for the full list. The check takes time in proportion to the list, may run on
 // a thread of its own, tells how far it is and stops when asked.
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +49,13 @@ struct SendCheckRequest {
     // named by its field.
     const std::vector<EntryCaption>* captions = nullptr;
     SendCheckProgress* progress = nullptr;
+    // The Email page's Cc and Bcc boxes, for the recipients whose own cells give none.
+    std::string cc = {};
+    std::string bcc = {};
+    // The folder a relative name in the Attachment column starts from (the list's), and
+    // the largest total of attachments a letter may carry, in bytes (0: no limit).
+    std::string listFolder = {};
+    std::uint64_t attachmentLimit = 0;
 };
 
 struct SendCheckFinding {
@@ -78,7 +87,8 @@ bool IsUsableAddress(std::string_view text);
 std::string ShownValue(std::string_view text, std::size_t characters = 60);
 
 // The findings, in this order: addresses, cells with several addresses, duplicates,
-// empty fields, pictures, the table's rows and columns. A field the template uses that
+// copies (Cc and Bcc) that are no addresses, empty fields, pictures, attachments that
+// cannot be attached or are too large together, the table's rows and columns. A field the template uses that
 // no recipient's letter fills is no finding: the person left it empty on purpose.
 SendCheckResult CheckBeforeSending(const SendCheckRequest& request);
 

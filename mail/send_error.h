@@ -21,6 +21,7 @@ public:
         InsecureLogin,   // the password was not sent because there was no encryption
         InvalidPort,     // the Port box holds no number from 1 to 65535
         Picture,         // a picture of the letter could not be read
+        Attachment,      // a file to attach could not be read
         Address,         // the From or To address cannot be used: empty, or holding a control character
         Other,
     };

@@ -61,9 +61,9 @@ bool Unescaped(std::string_view text, std::string& out) {
 }
 
 bool ParseLine(std::string_view line, JournalEntry& entry) {
-    std::string_view fields[6];
+    std::string_view fields[7];
     size_t count = 0;
-    for (size_t start = 0; count < 6; ++count) {
+    for (size_t start = 0; count < 7; ++count) {
         size_t tab = line.find('\t', start);
         fields[count] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
         if (tab == std::string_view::npos) {
@@ -71,10 +71,14 @@ bool ParseLine(std::string_view line, JournalEntry& entry) {
             break;
         }
         start = tab + 1;
-        if (count == 5) return false;  // more than six fields
+        if (count == 6) return false;  // more than seven fields
     }
-    if (count < 5) return false;  // five fields, or six with the row's print
-    if (count == 6) {
+    // Five fields, six with the row's print, seven with the copies (the print may then be empty).
+    if (count < 5) return false;
+    if (count == 7 && (!(fields[6].starts_with("Cc: ") || fields[6].starts_with("Bcc: ")) ||
+                       !Unescaped(fields[6], entry.copies)))
+        return false;
+    if (count == 6 || (count == 7 && !fields[5].empty())) {
         auto [end, error] = std::from_chars(fields[5].data(), fields[5].data() + fields[5].size(), entry.row, 16);
         if (error != std::errc() || end != fields[5].data() + fields[5].size() || fields[5].size() != 16)
             return false;
@@ -150,12 +154,13 @@ std::string FormatJournalLine(const JournalEntry& entry) {
     std::string line = entry.time + '\t' + std::to_string(entry.line) + '\t' +
                        std::string(kOutcomeWords[static_cast<size_t>(entry.outcome)]) + '\t' +
                        Escaped(entry.address) + '\t' + Escaped(entry.detail);
+    if (entry.row != 0 || !entry.copies.empty()) line += '\t';
     if (entry.row != 0) {
         char print[17];
         std::snprintf(print, sizeof print, "%016llx", static_cast<unsigned long long>(entry.row));
-        line += '\t';
         line += print;
     }
+    if (!entry.copies.empty()) line += '\t' + Escaped(entry.copies);
     return line + '\n';
 }
 
@@ -215,10 +220,11 @@ SendJournal::~SendJournal() {
 }
 
 void SendJournal::Record(std::size_t line, SendOutcome outcome, const std::string& address,
-                         const std::string& detail, std::time_t when, std::uint64_t row) {
+                         const std::string& detail, std::time_t when, std::uint64_t row,
+                         const std::string& copies) {
     // One write per line: with O_APPEND it lands whole at the end, and once write()
     // returns, a kill of the program cannot take it back.
-    if (!WriteAll(fd_, FormatJournalLine({UtcTime(when), line, outcome, address, detail, row})))
+    if (!WriteAll(fd_, FormatJournalLine({UtcTime(when), line, outcome, address, detail, row, copies})))
         throw FileError("Cannot write to file %s", path_);
 }
 

@@ -6,9 +6,11 @@
 // A line: time (UTC, ISO 8601), the recipient's number in the list (from 1), the
 // outcome ("sent", "refused", "failed", "unknown", "skipped"), the address, the server's
 // reply or the reason, and for a table's row a print of its other values (16 hex
-// digits), which knows the row again once its address has been mended; separated by
-// tabs. Lines without the print, as older sends wrote them, are read as well. A tab, line break or backslash inside
-// the address or the detail is written as \t, \n, \r or \\.
+// digits), which knows the row again once its address has been mended, and for a letter
+// with copies the rest of its envelope ("Cc: a@example.org; Bcc: b@example.org", after
+// an empty print where the row has none); separated by tabs. Lines without the print or
+// the copies, as older sends wrote them, are read as well. A tab, line break or
+// backslash inside the address, the detail or the copies is written as \t, \n, \r or \\.
 //
 // A line whose outcome is "not copied" notes that a letter that was sent could not be
 // copied to the person's Sent folder; the detail says why. It changes nothing of what is
@@ -46,6 +48,7 @@ struct JournalEntry {
     std::string address;
     std::string detail;
     std::uint64_t row = 0;  // RowPrint of the recipient; 0 for none
+    std::string copies = {};  // the envelope's Cc and Bcc addresses (CopiesText); empty for none
 
     friend bool operator==(const JournalEntry&, const JournalEntry&) = default;
 };
@@ -82,7 +85,7 @@ public:
     // Appends one line and hands it to the system before returning. Throws
     // FileWriteError when it cannot be written.
     void Record(std::size_t line, SendOutcome outcome, const std::string& address, const std::string& detail,
-                std::time_t when = std::time(nullptr), std::uint64_t row = 0);
+                std::time_t when = std::time(nullptr), std::uint64_t row = 0, const std::string& copies = {});
     // Appends a "not copied" line for the recipient on `line`, whose letter was sent.
     void RecordNotCopied(std::size_t line, const std::string& address, const std::string& detail,
                          std::time_t when = std::time(nullptr), std::uint64_t row = 0);

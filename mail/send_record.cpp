@@ -198,6 +198,8 @@ std::string WriteSendRecordBytes(const SendRecord& record) {
     out.Add("subject", record.subject);
     out.Add("from", record.from);
     out.Add("subject.filled", record.fillSubject ? 1 : 0);
+    if (!record.cc.empty()) out.Add("cc", record.cc);
+    if (!record.bcc.empty()) out.Add("bcc", record.bcc);
     out.Add("list.path", record.listPath);
     out.Add("list.identity", record.listIdentity);
     if (record.fieldChoices) {
@@ -278,6 +280,10 @@ SendRecord ReadSendRecordBytes(std::string_view bytes, const std::string& where)
             record.from = text;
         else if (name == "subject.filled")
             record.fillSubject = number() != 0;
+        else if (name == "cc")
+            record.cc = text;
+        else if (name == "bcc")
+            record.bcc = text;
         else if (name == "list.path")
             record.listPath = text;
         else if (name == "list.identity")

@@ -66,6 +66,7 @@ struct SendRecord {
     std::array<RecordedPicture, 4> pictures;
     std::string subject, from;  // UTF-8
     bool fillSubject = false;   // the subject's fields are filled per recipient
+    std::string cc, bcc;        // the Email page's Cc and Bcc boxes (UTF-8), for rows without their own
     // The list: its path, what it held when the send began (size and SHA-256), and the
     // field matching the person chose for it (tag -> column titles), when they did.
     std::string listPath;

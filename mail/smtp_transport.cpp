@@ -114,6 +114,11 @@ public:
             transfer.quitting_ = verb == "QUIT";
             if (transfer.quitting_) return 0;
             if (IsCommandVerb(verb)) transfer.lastCommand_ = std::string(verb);
+            if (verb == "RCPT") {  // "RCPT TO:<address>": the recipient a refusal is about
+                const size_t open = text.find('<'), close = text.rfind('>');
+                if (open != std::string_view::npos && close != std::string_view::npos && close > open)
+                    transfer.lastRecipient_ = std::string(text.substr(open + 1, close - open - 1));
+            }
             if (verb == "EHLO" || verb == "HELO") transfer.offersUtf8_ = false;
             transfer.lastReply_.clear();
             transfer.replyComplete_ = false;
@@ -155,6 +160,7 @@ public:
 
     bool StoppedForUtf8() const { return stoppedForUtf8_; }
     const std::string& LastCommand() const { return lastCommand_; }
+    const std::string& LastRecipient() const { return lastRecipient_; }
     const std::string& LastReply() const { return lastReply_; }
     TransferStep Step() const { return step_; }
 
@@ -182,6 +188,7 @@ private:
     size_t reported_ = 0;
     size_t dataOut_ = 0;
     std::string lastCommand_;
+    std::string lastRecipient_;
     std::string lastReply_;
     bool replyComplete_ = false;
     bool quitting_ = false;
@@ -202,10 +209,12 @@ long CurlSslLevel(Encryption encryption) {
 // set (a connection it already holds is used again); otherwise it closes it.
 void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, std::optional<bool>& offersUtf8,
              const SmtpServer& server, const std::string& from, const std::string& to, const std::string& message,
-             TransferObserver& observer, bool keep) {
+             TransferObserver& observer, bool keep, const std::vector<std::string>& alsoTo) {
+    std::vector<const std::string*> addresses = {&from, &to};
+    for (const std::string& copy : alsoTo) addresses.push_back(&copy);
     // libcurl writes the addresses into MAIL FROM and RCPT TO as they are: a line break
     // would end the command and let the rest of the address speak to the server.
-    for (const std::string* address : {&from, &to})
+    for (const std::string* address : addresses)
         if (HasControlCharacter(*address))
             throw SendError(SendError::Kind::Address,
                             "The address \"" + *address +
@@ -216,10 +225,16 @@ void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, std::o
     // A domain that is not ASCII goes as its ASCII form (libcurl converts it), but the part
     // before the @ can only go to a server that offers SMTPUTF8.
     std::string needsUtf8;
-    for (const std::string* address : {&from, &to})
+    for (const std::string* address : addresses)
         if (needsUtf8.empty() && !IsAscii(address->substr(0, address->rfind('@')))) needsUtf8 = *address;
     Transfer transfer(message, observer, offersUtf8, needsUtf8);
     std::unique_ptr<curl_slist, ListFree> recipients(curl_slist_append(nullptr, to.c_str()));
+    for (const std::string& copy : alsoTo) {
+        curl_slist* longer = curl_slist_append(recipients.get(), copy.c_str());
+        if (!longer) throw SendError(SendError::Kind::Other, "Sending failed: out of memory.");
+        recipients.release();
+        recipients.reset(longer);
+    }
     char curlDetail[CURL_ERROR_SIZE] = "";
 
     curl_easy_setopt(curl, CURLOPT_URL, plan.url.c_str());
@@ -282,7 +297,10 @@ void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, std::o
                         "server \"" + plan.host + "\" does not take such addresses (it does not offer SMTPUTF8), so "
                         "nothing was sent to it.");
     if (cutter->WasCut()) code = CURLE_ABORTED_BY_CALLBACK;
-    SendError error = DescribeFailure({code, plan.host, plan.port, from, to,
+    // A refused copy is named, not the recipient.
+    const std::string& refused =
+        transfer.LastCommand() == "RCPT" && !transfer.LastRecipient().empty() ? transfer.LastRecipient() : to;
+    SendError error = DescribeFailure({code, plan.host, plan.port, from, refused,
                                        plan.encryption == Encryption::Required, transfer.LastCommand(),
                                        transfer.LastReply(), curlDetail, transfer.Step(), server.limits});
     // The message went whole and the connection ended, or the answer was awaited in vain:
@@ -311,9 +329,9 @@ struct CurlHandle {
 } // namespace
 
 void TransmitMessage(const SmtpServer& server, const std::string& from, const std::string& to,
-                     const std::string& message, TransferObserver& observer) {
+                     const std::string& message, TransferObserver& observer, const std::vector<std::string>& alsoTo) {
     CurlHandle handle;
-    Perform(handle.easy.get(), handle.cutter, handle.offersUtf8, server, from, to, message, observer, false);
+    Perform(handle.easy.get(), handle.cutter, handle.offersUtf8, server, from, to, message, observer, false, alsoTo);
 }
 
 struct SmtpSession::Connection : CurlHandle {};
@@ -323,12 +341,12 @@ SmtpSession::SmtpSession(SmtpServer server) : server_(std::move(server)) {}
 SmtpSession::~SmtpSession() = default;
 
 void SmtpSession::Transmit(const std::string& from, const std::string& to, const std::string& message,
-                           TransferObserver& observer) {
+                           TransferObserver& observer, const std::vector<std::string>& alsoTo) {
     if (connection_ && connection_->cutter->WasCut()) connection_.reset();
     if (!connection_) connection_ = std::make_unique<Connection>();
     try {
         Perform(connection_->easy.get(), connection_->cutter, connection_->offersUtf8, server_, from, to, message,
-                observer, true);
+                observer, true, alsoTo);
     } catch (...) {
         // Whatever state the failure left the conversation in, the next message starts
         // on a fresh connection.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mail/smtp_server.h"
 
@@ -27,12 +28,15 @@ public:
     virtual void CancelAvailable(std::function<void()> cancelNow) { (void)cancelNow; }
 };
 
-// Connects, sends `message` (as WriteMessage makes it) from `from` to `to` and
-// disconnects: one connection per call, nothing kept between calls. The addresses go
-// to the server exactly as given. Each step is limited by `server.limits`. Throws
-// SendError.
+// Connects, sends `message` (as WriteMessage makes it) from `from` to `to` and to the
+// envelope addresses of its copies `alsoTo` (Cc and Bcc, each a RCPT TO after the
+// recipient's) and disconnects: one connection per call, nothing kept between calls.
+// The addresses go to the server exactly as given. Each step is limited by
+// `server.limits`. Throws SendError; a refused copy refuses the message, naming that
+// address.
 void TransmitMessage(const SmtpServer& server, const std::string& from, const std::string& to,
-                     const std::string& message, TransferObserver& observer);
+                     const std::string& message, TransferObserver& observer,
+                     const std::vector<std::string>& alsoTo = {});
 
 // Sends the messages of a list over one connection, as long as it serves: each
 // Transmit goes out on the connection the previous one used (libcurl keeps it open),
@@ -46,7 +50,7 @@ public:
     SmtpSession& operator=(const SmtpSession&) = delete;
 
     void Transmit(const std::string& from, const std::string& to, const std::string& message,
-                  TransferObserver& observer);
+                  TransferObserver& observer, const std::vector<std::string>& alsoTo = {});
 
 private:
     struct Connection;

@@ -307,6 +307,39 @@ TEST(MatchColumns, KnownNamesOfColumns) {
     EXPECT_FALSE(IsSendersBox("Company", {"RecipientCompany", "Company"}));
 }
 
+// Columns that say how a message goes, under the names exports and people give them.
+TEST(MatchColumns, CopyAndAttachmentColumns) {
+    struct Case {
+        const char* header;
+        MessageColumn kind;
+    } cases[] = {
+        {"Cc", MessageColumn::Cc},          {"CC: (Address)", MessageColumn::Cc},
+        {" cc address ", MessageColumn::Cc}, {"Copie", MessageColumn::Cc},
+        {"COPIA", MessageColumn::Cc},       {"Kopie", MessageColumn::Cc},
+        {"BCC", MessageColumn::Bcc},        {"BCC: (Address)", MessageColumn::Bcc},
+        {"CCI", MessageColumn::Bcc},        {"cco", MessageColumn::Bcc},
+        {"Blindkopie", MessageColumn::Bcc}, {"Attachment", MessageColumn::Attachment},
+        {"attachments", MessageColumn::Attachment}, {"ANHANG", MessageColumn::Attachment},
+        {"Pi\u00E8ce jointe", MessageColumn::Attachment}, {"PI\u00C8CES JOINTES", MessageColumn::Attachment},
+        {"Adjunto", MessageColumn::Attachment}, {"CC: (Name)", MessageColumn::None},
+        {"Email", MessageColumn::None},     {"Company", MessageColumn::None},
+    };
+    for (const Case& c : cases) EXPECT_EQ(MessageColumnOf(c.header), c.kind) << c.header;
+
+    // Without an address title, the one column of addresses that is no copy's is the address column.
+    RecipientTable table =
+        ReadRecipientTable("Name;Courriel pro;Copie;CCI;Adjunto\nAnn;ann@example.org;bo@example.org;me@example.org;"
+                           "a.pdf\nBen;ben@example.org;;;\n");
+    EXPECT_EQ(table.AddressColumnTitle(), "Courriel pro");
+    ColumnMatch match = MatchColumns(table, {}, SubstitutionList(), Charset::Utf8);
+    EXPECT_EQ(match.unmatched, std::vector<std::string>{"Name"});  // the others fill no box, and need none
+    std::vector<Recipient> recipients = TableRecipients(table, match);
+    EXPECT_EQ(recipients[0].cc, "bo@example.org");
+    EXPECT_EQ(recipients[0].bcc, "me@example.org");
+    EXPECT_EQ(recipients[0].attachments, "a.pdf");
+    EXPECT_EQ(recipients[1].cc, "");
+}
+
 TEST(MatchColumns, ThePersonsChoiceComesFirst) {
     DeliveredTemplate birthday;
     RecipientTable table = ListFile("google_classic.csv");

@@ -14,8 +14,9 @@ of string values describing it, for the mail tests to compare against:
   html, plain      the text of the HTML and plain-text parts, decoded
   html_cids        the cid: links of the HTML part in order, comma-separated
   part.N.KEY       for the N-th leaf part (from 0): content_type, transfer_encoding,
-                   disposition, content_id (raw header values) and sha256 of the
-                   decoded content
+                   disposition, content_id (raw header values), filename (decoded)
+                   and sha256 of the decoded content; an attachment's text is not
+                   the letter's html or plain
   sha256:PATH      for each further argument, the SHA-256 of that file
 """
 
@@ -76,6 +77,8 @@ def main():
         summary[prefix + "content_id"] = unfolded(part.get("Content-ID"))
         summary[prefix + "filename"] = part.get_filename() or ""
         summary[prefix + "sha256"] = hashlib.sha256(part.get_payload(decode=True) or b"").hexdigest()
+        if (part.get("Content-Disposition") or "").lower().startswith("attachment"):
+            continue  # an attached file, not the letter's text
         if part.get_content_type() == "text/html":
             summary["html"] = text_of(part)
             summary["html_cids"] = ",".join(re.findall(r'"(cid:[^"]*)"', summary["html"]))

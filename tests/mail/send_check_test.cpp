@@ -121,6 +121,50 @@ TEST(SendCheck, TellsWhereTheReadingOfATableIsInDoubt) {
               }));
 }
 
+// A list's Cc, Bcc and Attachment columns, and the boxes for rows without their own:
+// copies to no address and files that cannot go are named with the rows they hold back,
+// and so are letters whose attachments are larger than the limit. The columns are no
+// column that "fills no entry box", and a Cc column of addresses is not the address column.
+TEST(SendCheck, CopiesAndAttachmentsThatCannotGoAreNamedWithTheirRows) {
+    Letter letter;
+    letter.boxes.entries.SetText(1104, "Norway");
+    letter.dir.Write("ticket.pdf", "%PDF-1.4 " + std::string(600'000, 'x'));
+    letter.dir.Write("map.png", "\x89PNG\r\n\x1A\n" + std::string(500'000, 'x'));
+    std::filesystem::create_directory(letter.dir.Path("photos"));
+    RecipientTable table = ReadRecipientTable(
+        "Name,E-mail Address,CC,Bcc,Pi\xC3\xA8""ce jointe\n"
+        "Anna,anna@example.org,,,ticket.pdf\n"
+        "Bruno,bruno@example.org,boss(at)example.org,,ticket.pdf; map.png\n"
+        "Chloe,chloe@example.org,\"\"\"Keller, Bo\"\" <bo@example.org>\",,photos\n"
+        "Dora,dora@example.org,,,missing.pdf;ticket.pdf\n");
+    std::vector<EntryCaption> captions;
+    ColumnMatch columns = MatchColumns(table, captions, letter.substitutions, Charset::Utf8);
+    EXPECT_EQ(table.AddressColumnTitle(), "E-mail Address");
+    const std::vector<Recipient> recipients = TableRecipients(table, columns);
+    EXPECT_EQ(recipients[2].cc, "\"Keller, Bo\" <bo@example.org>");
+    EXPECT_EQ(recipients[1].attachments, "ticket.pdf; map.png");
+    SendCheckRequest request{recipients, kTemplate, letter.substitutions, letter.boxes, Charset::Utf8,
+                             &table, &columns, letter.Pictures(), &letter.captions};
+    request.bcc = "me@example.org, archive";
+    request.listFolder = letter.dir.Path("");
+    request.attachmentLimit = 1'000'000;
+    SendCheckResult result = CheckBeforeSending(request);
+    std::vector<std::string> summaries;
+    for (const SendCheckFinding& finding : result.findings) summaries.push_back(finding.summary);
+    EXPECT_EQ(summaries,
+              (std::vector<std::string>{
+                  "1 Cc address is not an e-mail address: \"boss(at)example.org\" (row 2). That letter would not "
+                  "be sent.",
+                  "The Bcc: box holds \"archive\", which is not an e-mail address: no letter would be sent.",
+                  "2 attachments cannot be attached, so 2 letters would not be sent: " + letter.dir.Path("photos") +
+                      " (row 3) is a folder, not a file and " + letter.dir.Path("missing.pdf") +
+                      " (row 4) does not exist.",
+                  "1 letter would carry more attachments than the 1 MB a letter may carry (set on the Preferences "
+                  "page): row 2 (1.1 MB). Mail servers often refuse such messages.",
+              }));
+    EXPECT_EQ(result.RecipientsToLeaveOut(), (std::vector<size_t>{1, 2, 3}));
+}
+
 TEST(SendCheck, OneAddressALineListsAndLongListsOfFindings) {
     Letter letter;
     letter.boxes.entries.SetText(1104, "Norway");

@@ -72,6 +72,29 @@ TEST(SendJournalTest, EntriesComeBackAsWrittenWithTheLatestOutcomeOfEachAddress)
     EXPECT_EQ(text.substr(0, text.find('\n') + 1), "2026-06-12T15:20:00Z\t1\tsent\tana@example.org\t\n");
 }
 
+// A letter with copies keeps its envelope in the journal: after the row's print, or after
+// an empty one for a line of an address list; older lines without it read as before.
+TEST(SendJournalTest, TheCopiesOfALetterStayInItsLine) {
+    testing::TempDir dir;
+    const std::string path = dir.Path("list.csv.journal");
+    {
+        SendJournal journal(path);
+        journal.Record(1, Outcome::Sent, "ana@example.org", "", 1781277600, 0xab, "Cc: bo@example.org; Bcc: me@example.org");
+        journal.Record(2, Outcome::Refused, "cy@example.org", "550 no", 1781277600, 0, "Bcc: me@example.org");
+        journal.Record(3, Outcome::Sent, "dee@example.org", "", 1781277600, 0xcd);
+    }
+    EXPECT_EQ(dir.Read("list.csv.journal"),
+              "2026-06-12T15:20:00Z\t1\tsent\tana@example.org\t\t00000000000000ab\tCc: bo@example.org; Bcc: me@example.org\n"
+              "2026-06-12T15:20:00Z\t2\trefused\tcy@example.org\t550 no\t\tBcc: me@example.org\n"
+              "2026-06-12T15:20:00Z\t3\tsent\tdee@example.org\t\t00000000000000cd\n");
+    JournalState state =
+        JournalState::FromFile(path, Addresses({"ana@example.org", "cy@example.org", "dee@example.org"}));
+    EXPECT_EQ(state.SentCount(), 2u);
+    EXPECT_EQ(state.DamagedCount(), 0u);
+    ASSERT_EQ(state.Failures().size(), 1u);
+    EXPECT_EQ(state.Failures()[0].copies, "Bcc: me@example.org");
+}
+
 // Whatever the journal holds, it is read against the list: its numbers cost nothing,
 // lines about other addresses are counted and named, damaged ones counted.
 TEST(SendJournalTest, ReadsAnyJournalAgainstTheListAndCountsWhatDoesNotFit) {
@@ -95,10 +118,15 @@ TEST(SendJournalTest, ReadsAnyJournalAgainstTheListAndCountsWhatDoesNotFit) {
          "t\t4\tsent\tfourth@x.org\t\n",
          0, 0, 4, 0},
         {std::string(200 * 1024, 'x') + "\nt\t1\tsent\ta@x.org\t\n", 1, 0, 0, 1},  // a line too long to be one
-        // A sixth field is the row's print: sixteen hex digits, nothing else, and no seventh.
+        // A sixth field is the row's print: sixteen hex digits, nothing else; a seventh the
+        // copies, and no eighth.
         {"t\t1\tsent\ta@x.org\t\t00000000000000ff\nt\t2\tsent\tb@x.org\t\t0ff\n"
-         "t\t3\tsent\tc@x.org\t\t00000000000000fg\nt\t3\tsent\tc@x.org\t\t00000000000000ff\tmore\n",
+         "t\t3\tsent\tc@x.org\t\t00000000000000fg\nt\t3\tsent\tc@x.org\t\t00000000000000ff\tCc: d@x.org\tmore\n",
          1, 0, 0, 3},
+        // The copies, after the print or an empty one; a seventh field that names none is damaged.
+        {"t\t1\tsent\ta@x.org\t\t00000000000000ff\tCc: d@x.org; Bcc: e@x.org\n"
+         "t\t2\tsent\tb@x.org\t\t\tBcc: e@x.org\nt\t3\tsent\tc@x.org\t\t\tmore\n",
+         2, 0, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.journal.substr(0, 120)));

@@ -35,6 +35,8 @@ SendRecord FullRecord(const TempDir& dir) {
     record.subject = "Happy birthday <!-- First Name -->";
     record.from = "kate@example.org";
     record.fillSubject = true;
+    record.cc = "\"Keller, Bo\" <bo@example.org>";
+    record.bcc = "me@example.org";
     record.listPath = dir.Path("friends.csv");
     record.listIdentity = ListIdentity("email\nann@example.org\n");
     record.fieldChoices =
@@ -66,6 +68,8 @@ void ExpectSame(const SendRecord& a, const SendRecord& b) {
     EXPECT_EQ(a.subject, b.subject);
     EXPECT_EQ(a.from, b.from);
     EXPECT_EQ(a.fillSubject, b.fillSubject);
+    EXPECT_EQ(a.cc, b.cc);
+    EXPECT_EQ(a.bcc, b.bcc);
     EXPECT_EQ(a.listPath, b.listPath);
     EXPECT_EQ(a.listIdentity, b.listIdentity);
     EXPECT_EQ(a.fieldChoices, b.fieldChoices);

@@ -150,6 +150,32 @@ TEST_F(TransmitMessageTest, UsesAFreshConnectionForEachAddressSoAFailureDoesNotS
     EXPECT_FALSE(FileExists(Received(3) + ".json"));
 }
 
+// The copies go to the server as further recipients of the one message; a copy the
+// server refuses stops the message and is named, not the recipient.
+TEST_F(TransmitMessageTest, SendsTheCopiesAsFurtherRecipientsOfTheOneMessage) {
+    SmtpTestServer server({"--record", inbox, "--refuse-recipient", "gone@example.org"});
+    TransmitMessage(server.Server(), "me@example.org", "ana@example.org", message, observer,
+                    {"bruno@example.org", "archive@example.org"});
+    auto envelope = testing::ParseFlatJson(ReadFileBytes(Received(1) + ".json").value_or("{}"));
+    EXPECT_EQ(envelope["rcpt_tos"], "ana@example.org,bruno@example.org,archive@example.org");
+    EXPECT_EQ(ReadFileBytes(Received(1) + ".eml"), message);
+
+    try {
+        TransmitMessage(server.Server(), "me@example.org", "ana@example.org", message, observer,
+                        {"gone@example.org"});
+        ADD_FAILURE() << "sent";
+    } catch (const SendError& error) {
+        EXPECT_EQ(error.kind(), Kind::Refused);
+        EXPECT_NE(std::string(error.what()).find("\"gone@example.org\": 550"), std::string::npos) << error.what();
+    }
+    EXPECT_FALSE(FileExists(Received(2) + ".json"));
+    // A line break in a copy is refused before anything is said to the server.
+    EXPECT_THROW(TransmitMessage(server.Server(), "me@example.org", "ana@example.org", message, observer,
+                                 {"x@example.org>\r\nRCPT TO:<hidden@example.org"}),
+                 SendError);
+    EXPECT_FALSE(FileExists(Received(2) + ".json"));
+}
+
 // A pasted line break must not end MAIL FROM or RCPT TO and start commands of its own.
 TEST_F(TransmitMessageTest, RefusesAddressesWithControlCharactersBeforeConnecting) {
     SmtpTestServer server({"--record", inbox});
