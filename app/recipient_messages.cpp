@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <ctime>
 
 #include "app/list_recipients.h"
+#include "engine/text_util.h"
 #include "mail/mail_address.h"
 #include "mail/message_writer.h"
 #include "mail/send_check.h"
@@ -66,7 +68,10 @@ quillory::mail::LetterMessage RecipientMessages::Compose(const quillory::Recipie
 namespace {
 
 // The envelope addresses of the copies; SendError for a copy that is no e-mail address.
-std::vector<std::string> EnvelopeOf(const std::vector<std::string>& copies, const char* kind) {
+// An address the envelope already has (the recipient's, an earlier copy's, in any
+// letter case) is not asked for again: the server would deliver the letter twice.
+std::vector<std::string> EnvelopeOf(const std::vector<std::string>& copies, const char* kind,
+                                    std::vector<std::string>& known) {
     std::vector<std::string> addresses;
     for (const std::string& copy : copies) {
         if (!quillory::mail::IsUsableAddress(copy))
@@ -74,7 +79,11 @@ std::vector<std::string> EnvelopeOf(const std::vector<std::string>& copies, cons
                                             std::string("The ") + kind + " address \"" +
                                                 quillory::mail::ShownValue(copy) +
                                                 "\" is not an e-mail address, so the letter was not sent.");
-        addresses.push_back(quillory::mail::EnvelopeAddress(copy));
+        std::string address = quillory::mail::EnvelopeAddress(copy);
+        std::string key = quillory::LowerAscii(address);
+        if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+        known.push_back(std::move(key));
+        addresses.push_back(std::move(address));
     }
     return addresses;
 }
@@ -83,8 +92,9 @@ std::vector<std::string> EnvelopeOf(const std::vector<std::string>& copies, cons
 
 quillory::mail::OutgoingLetter RecipientMessages::Write(const quillory::Recipient& recipient) {
     quillory::mail::LetterMessage message = Compose(recipient);
-    std::vector<std::string> cc = EnvelopeOf(message.cc, "Cc");
-    std::vector<std::string> bcc = EnvelopeOf(message.bcc, "Bcc");
+    std::vector<std::string> known = {quillory::LowerAscii(quillory::mail::EnvelopeAddress(message.to))};
+    std::vector<std::string> cc = EnvelopeOf(message.cc, "Cc", known);
+    std::vector<std::string> bcc = EnvelopeOf(message.bcc, "Bcc", known);
     return {quillory::mail::EnvelopeAddress(message.from), quillory::mail::EnvelopeAddress(message.to),
             quillory::mail::WriteMessage(message, std::time(nullptr)), std::move(cc), std::move(bcc)};
 }

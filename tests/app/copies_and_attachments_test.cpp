@@ -158,8 +158,9 @@ private slots:
         QCOMPARE(Inspect(server.Message(4))["header.Cc"].toString(), QString("team@example.org"));
     }
 
-    // One letter to one address takes the boxes' copies too; a copy that is no address
-    // holds the letter back with a sentence, and a test letter to oneself has no copies.
+    // One letter to one address takes the boxes' copies too, each address once; a copy
+    // that is no address holds the letter back with a sentence, and a test letter to
+    // oneself has no copies.
     void aSingleLetterTakesTheCopiesAndATestLetterNone() {
         SmtpServer server({});
         ProgramFixture program;
@@ -176,7 +177,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), email->CcEd);
 
         email->CcEd->setText("bo@example.org");
-        email->BccEd->setText("me@example.org");
+        email->BccEd->setText("me@example.org; BO@example.org");  // an address asked for once
         QVERIFY(SendAndWait(form));
         QCOMPARE(server.Received().size(), 1);
         QCOMPARE(server.Envelope(0)["rcpt_tos"].toString(), QString("ann@example.org,bo@example.org,me@example.org"));
