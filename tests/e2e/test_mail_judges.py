@@ -2,9 +2,13 @@
 real program to a loopback SMTP server, and what arrived judged by mail software we did
 not write: SpamAssassin (local rules only) finds nothing wrong with the headers or the
 MIME structure and scores each letter well below its spam threshold, and Python's e-mail
-parser and mblaze's mshow read the same tree, the same text and the same pictures."""
+parser and mblaze's mshow read the same tree, the same text and the same pictures. Then
+a list letter with copies typed into the Cc: and Bcc: boxes and a file from the list's
+Attachment column, judged the same way: the file arrives as it is on disk, the Cc is a
+header, the blind copy reaches the server and no header."""
 import email
 import email.policy
+import json
 import os
 import re
 import subprocess
@@ -50,9 +54,59 @@ def send_every_template(folder, inbox, port):
                          f"{name} sent")
                 check(alert_text(program) is None, f"{name}: no message box: {alert_text(program)!r}")
                 sent.append(name)
+        send_copies_and_a_file(program, inbox, len(sent))
         return sent, program.folder
     finally:
         program.close()
+
+
+# A small PDF of one empty page, as a list's Attachment column names it.
+TICKET = (b"%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+          b"3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 595 842]>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
+
+
+def send_copies_and_a_file(program, inbox, before):
+    """The letter of the template loaded last to a one-row list whose row names a file,
+    with copies typed into the Cc: and Bcc: boxes."""
+    with open(program.path("db", "ticket.pdf"), "wb") as f:
+        f.write(TICKET)
+    listing = program.path("db", "tickets.csv")
+    with open(listing, "w") as f:
+        f.write("Email,Attachment\r\nAnna Miller <anna@example.org>,ticket.pdf\r\n")
+    program.select_tab("Email")
+    program.set_text(program.find("text", "Cc:"), "Bruno Keller <bruno@example.org>")
+    program.set_text(program.find("text", "Bcc:"), "archive@example.org")
+    program.press(program.find("radio button", "Use recipient list"))
+    program.set_text(program.find("text", "Recipient List"), listing)
+    program.press_and_go_on(program.find("push button", "Send"))
+    wait_for(lambda: len(received(inbox)) == before + 1 or alert_text(program), "the list letter sent")
+    check(alert_text(program) is None, f"list letter: no message box: {alert_text(program)!r}")
+
+
+def judge_copies_and_file(path, verdict, program_folder):
+    score, tests = verdict
+    print(f"list letter: SpamAssassin score {score} ({','.join(tests)})")
+    structural = [t for t in tests if STRUCTURE_RULE.match(t)]
+    check(not structural and score < SPAM_SCORE_LIMIT, f"list letter: {score} {tests}")
+    envelope = json.load(open(path[:-len(".eml")] + ".json"))
+    check(envelope["rcpt_tos"] == "anna@example.org,bruno@example.org,archive@example.org",
+          f"list letter: the envelope {envelope['rcpt_tos']!r}")
+    raw = open(path, "rb").read()
+    check(b"archive@example.org" not in raw, "list letter: the blind copy is in no header")
+    tree, plain, html, pictures, ids, message = python_reading(path)
+    check(tree[:3] == ["multipart/mixed", "multipart/related", "multipart/alternative"] and
+          tree[-1] == "application/pdf", f"list letter: the letter, then the file: {tree}")
+    check(message["Cc"] == "Bruno Keller <bruno@example.org>", f"list letter: Cc {message['Cc']!r}")
+    attached = [p for p in message.walk() if p.get_content_disposition() == "attachment"]
+    check(len(attached) == 1 and attached[0].get_filename() == "ticket.pdf" and attached[0].get_content() == TICKET,
+          "list letter: ticket.pdf arrives as it is on disk")
+    mblaze_tree, mblaze_plain, mblaze_pictures = mblaze_reading(path)
+    check(mblaze_tree == tree, f"list letter: mshow reads the tree {mblaze_tree}, Python {tree}")
+    check(mblaze_plain == plain, "list letter: mshow and Python decode the same text")
+    listing = subprocess.run(["mshow", "-t", path], capture_output=True, check=True, timeout=60).stdout.decode()
+    number = re.search(r"(?m)^\s*(\d+): application/pdf", listing).group(1)
+    check(subprocess.run(["mshow", "-O", path, number], capture_output=True, check=True, timeout=60).stdout == TICKET,
+          "list letter: mshow decodes the same file")
 
 
 def choose_language(program, button, name):
@@ -135,9 +189,11 @@ def mblaze_reading(path):
 
 
 def judge(folder, program_folder, sent, paths):
-    check(len(paths) == len(sent), f"nine messages arrived: {len(paths)}")
+    check(len(paths) == len(sent) + 1, f"nine messages and the list letter arrived: {len(paths)}")
+    verdicts = spamassassin_reports(paths)
+    judge_copies_and_file(paths[-1], verdicts[-1], program_folder)
     failures = []
-    for name, path, (score, tests) in zip(sent, paths, spamassassin_reports(paths)):
+    for name, path, (score, tests) in zip(sent, paths, verdicts):
         structural = [t for t in tests if STRUCTURE_RULE.match(t)]
         print(f"{name}: SpamAssassin score {score} ({','.join(tests)})")
         if structural:
