@@ -65,6 +65,12 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     MatchFieldsBtn->setObjectName("MatchFieldsBtn");
     MatchFieldsBtn->setAccessibleName("Match fields");
     MatchFieldsBtn->setToolTip("Choose which column of the list fills which entry box (Alt+F)");
+    PdfMessageEd = new FileChooser("Message with the PDF", send);
+    PdfMessageEd->setObjectName("PdfMessageEd");
+    PdfMessageEd->setToolTip("The message a letter sent as a PDF attachment rides on: a letter file, as the letter "
+                             "editor writes them (the Preferences page chooses to send letters as PDFs)");
+    auto* pdfMessageLabel = new QLabel("Message &with the PDF", send);
+    pdfMessageLabel->setBuddy(PdfMessageEd->Edit());
     SendMailBtn = new QPushButton("&Send", this);
     SendMailBtn->setObjectName("SendMailBtn");
     SendMailBtn->setAccessibleName("Send");
@@ -81,6 +87,8 @@ EmailPage::EmailPage(QWidget* parent) : QWidget(parent) {
     sendLayout->addWidget(RecipListEd, 3, 0);
     sendLayout->addWidget(RecipEdBtn, 3, 1);
     sendLayout->addWidget(MatchFieldsBtn, 4, 1);
+    sendLayout->addWidget(pdfMessageLabel, 5, 0, 1, 2);
+    sendLayout->addWidget(PdfMessageEd, 6, 0, 1, 2);
 
     auto* columns = new QHBoxLayout;
     columns->addLayout(grid, 3);
@@ -135,6 +143,16 @@ void EmailPage::Attach(LetterSender& sender, const QString& listFolder) {
         announcedList_ = chosen;
         emit listChosen();
     });
+    connect(PdfMessageEd, &FileChooser::browseRequested, this, [this] {
+        const QPointer<QWidget> before = window()->focusWidget();
+        const auto restoreFocus = qScopeGuard([before] {
+            if (before && before->isEnabled() && before->isVisible()) before->setFocus(Qt::OtherFocusReason);
+        });
+        const QString start = PdfMessageEd->FileName().isEmpty() ? listFolder_ : PdfMessageEd->FileName();
+        const QString chosen = FileDialogs::ChooseFileToOpen(this, "Choose the message that goes with the PDF", start,
+                                                             "Letters (*.txt *.htm *.html);;All Files (*)");
+        if (!chosen.isEmpty()) PdfMessageEd->SetChosenPath(chosen);
+    });
     connect(RecipListEd->Edit(), &QLineEdit::editingFinished, this, [this] {
         const QString path = RecipListEd->FileName();
         if (path == announcedList_ || RadioGroup1->checkedId() != 1) return;
@@ -168,6 +186,7 @@ std::optional<SendOrder> EmailPage::Order() {
                         return store->PasswordForAccount(server, user);
                     }};
     if (RadioGroup1->checkedId() == 1) order.recipientList = RecipListEd->FileName();
+    order.pdfMessage = PdfMessageEd->FileName();
     order.cc = CcEd->text();
     order.bcc = BccEd->text();
     return order;

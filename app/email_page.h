@@ -36,6 +36,8 @@ public:
     QRadioButton* UseRecipientList;
     QButtonGroup* RadioGroup1;
     FileChooser* RecipListEd;
+    // The letter file whose text carries a letter sent as a PDF attachment (511).
+    FileChooser* PdfMessageEd;
     QPushButton* RecipEdBtn;
     // Opens "Match fields" for the list chosen: which column fills which entry box.
     QPushButton* MatchFieldsBtn;

@@ -125,10 +125,11 @@ std::optional<QByteArray> LetterPrinting::PaneAsPdf() {
     return answer->pdf;
 }
 
-bool LetterPrinting::AllLetters(const std::vector<quillory::Recipient>& recipients, PdfPages& pages) {
+bool LetterPrinting::EachLetter(const std::vector<quillory::Recipient>& recipients, const QString& title,
+                                const std::function<void(const quillory::Recipient&, const QByteArray&)>& take) {
     const int count = static_cast<int>(recipients.size());
     QProgressDialog progress("Printing the letters to PDF...", "Cancel", 0, count, window_);
-    progress.setWindowTitle("Print all letters to PDF");
+    progress.setWindowTitle(title);
     // Wide enough for its title in the window's title bar, whose font is often larger and
     // bold, beside the title bar's buttons.
     progress.setMinimumWidth(progress.fontMetrics().horizontalAdvance(progress.windowTitle()) * 3 / 2 + 160);
@@ -149,10 +150,32 @@ bool LetterPrinting::AllLetters(const std::vector<quillory::Recipient>& recipien
                 QString("The letter of %1 (%2) could not be printed.")
                     .arg(QString::fromStdString(recipient.address), QString::fromStdString(recipient.where))
                     .toStdString());
-        pages.Append(*pdf);
+        take(recipient, *pdf);
     }
     progress.setValue(count);
     return true;
+}
+
+bool LetterPrinting::WriteEachLetterAsPdf(const std::vector<quillory::Recipient>& recipients,
+                                          const QString& folder,
+                                          const std::function<QString(const quillory::Recipient&)>& fileOf,
+                                          const QString& title) {
+    printingAll_ = true;
+    struct Shown {  // whatever happens, the pane shows the shown recipient's letter again
+        LetterPrinting& printing;
+        ~Shown() {
+            printing.printingAll_ = false;
+            printing.ShowPrintableLetter();
+        }
+    } shown{*this};
+    return EachLetter(recipients, title, [&](const quillory::Recipient& recipient, const QByteArray& pdf) {
+        QSaveFile file(QDir(folder).filePath(fileOf(recipient)));
+        if (!file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size() || !file.commit())
+            throw std::runtime_error(QString("The letter of %1 could not be written to \"%2\" as a PDF: %3.")
+                                         .arg(QString::fromStdString(recipient.address), file.fileName(),
+                                              file.errorString())
+                                         .toStdString());
+    });
 }
 
 // The recipients are a copy: the list may be read again while the letters are printed.
@@ -179,7 +202,8 @@ void LetterPrinting::PrintAllToPdf(std::vector<quillory::Recipient> recipients, 
     printingAll_ = true;
     try {
         PdfPages pages(target);
-        done = AllLetters(recipients, pages);
+        done = EachLetter(recipients, "Print all letters to PDF",
+                          [&pages](const quillory::Recipient&, const QByteArray& pdf) { pages.Append(pdf); });
         if (done) pages.Finish(title);
     } catch (const PdfWriteError& error) {
         done = false;

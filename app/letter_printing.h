@@ -41,6 +41,13 @@ public:
     // The file proposed lies beside the list and is named after the template and the list
     // ("ENBirthday - friends.pdf"), which also make the PDF's title.
     void PrintAllToPdf(std::vector<quillory::Recipient> recipients, const QString& listPath);
+    // Prints each recipient's letter to a PDF file of its own in `folder`, named by
+    // `fileOf`, with a progress window titled `title` that lets the person cancel. False
+    // when the person cancelled; throws with a sentence when a letter or a file could not
+    // be made. The pane shows the letter of the recipient shown again afterwards.
+    bool WriteEachLetterAsPdf(const std::vector<quillory::Recipient>& recipients, const QString& folder,
+                              const std::function<QString(const quillory::Recipient&)>& fileOf,
+                              const QString& title);
     // While the letters are printed one after another, the pane is not to show another.
     bool PrintingAll() const { return printingAll_; }
 
@@ -54,9 +61,10 @@ private:
     bool ShowInPane(const std::string& letter);
     // The letter shown in the pane as a PDF; nothing when the pane gave none.
     std::optional<QByteArray> PaneAsPdf();
-    // Adds the letters' pages to `pages`, one letter after another; false when the person
-    // cancelled. Throws with a sentence.
-    bool AllLetters(const std::vector<quillory::Recipient>& recipients, PdfPages& pages);
+    // Prints the letters one after another and hands each PDF to `take`, under a
+    // progress window; false when the person cancelled. Throws with a sentence.
+    bool EachLetter(const std::vector<quillory::Recipient>& recipients, const QString& title,
+                    const std::function<void(const quillory::Recipient&, const QByteArray&)>& take);
     void TellWritten(const QString& file, int letters);
 
     QWidget* window_;

@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTemporaryDir>
+#include <set>
 
 #include "app/letter_session.h"
 #include "app/list_recipients.h"
@@ -20,7 +22,9 @@
 #include "engine/errors.h"
 #include "engine/file_io.h"
 #include "engine/profile_file.h"
+#include "mail/letter_pdf.h"
 #include "mail/mail_address.h"
+#include "mail/send_record.h"
 #include "mail/send_pacing.h"
 #include "mail/sent_folder.h"
 #include "mail/smtp_connection_plan.h"
@@ -292,6 +296,8 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
     messagesPerMinute_ = settings.messagesPerMinute;
     quiet_ = false;
     report_.reset(list_ ? new ListSendReport : nullptr);
+    recordFolder_.clear();
+    recordedPdf_.reset();
     listStartedAt_ = std::chrono::steady_clock::now();
     progress_.ShowProgressText("Sending email....", QString());
     progress_.SetProgress(0, 0);
@@ -314,6 +320,11 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
         messages->SetExtras(ExtrasOf(order, testLetter_ && !list_));
     }
     if (!CheckLetter(*messages, {list_ ? std::string() : order.to.toStdString(), {}, {}})) {
+        emit finished();
+        return false;
+    }
+    if (!LettersAsPdf(order, *list.recipients, *messages)) {
+        progress_.hide();
         emit finished();
         return false;
     }
@@ -397,6 +408,11 @@ bool LetterSender::LetterOfListSend(const SendOrder& order, ListToSend& list, co
                 pacing.leaveOut = std::move(settings.leaveOut);
                 settings = std::move(pacing);
                 messages = RecordedMessages(*recorded);
+                if (record.asPdf)
+                    recordedPdf_ = std::make_unique<PdfLetters>(PdfLetters{
+                        quillory::mail::SendRecordPdfFolder(recorded->folder),
+                        quillory::ReadFileBytes(record.StoredPath(recorded->folder, record.pdfMessage)).value_or(""),
+                        Utf8(QFileInfo(FromLocalPath(record.templatePath)).completeBaseName())});
                 NoteListSend(session_, listFile);
                 return true;
             }
@@ -421,7 +437,9 @@ bool LetterSender::LetterOfListSend(const SendOrder& order, ListToSend& list, co
                                                              order.subject, list.table, listFile, server, settings);
         record.cc = Utf8(order.cc);  // a resume copies as this send does
         record.bcc = Utf8(order.bcc);
-        quillory::mail::WriteSendRecord(
+        record.asPdf = preferences_.SendAsPdf();
+        if (record.asPdf) record.pdfMessage.path = LocalPath(order.pdfMessage);
+        recordFolder_ = quillory::mail::WriteSendRecord(
             quillory::mail::SendRecordPlacesFor(LocalPath(QFileInfo(listFile).absoluteFilePath())), std::move(record));
         NoteListSend(session_, listFile);
     } catch (const std::exception&) {
@@ -441,6 +459,60 @@ void LetterSender::ResumeRecordedSend(const SendOrder& boxes, const QString& lis
     ListToSend none;  // the record's list takes its place
     quillory::mail::ListSendSettings settings;
     Start(order, std::move(none), listFile, start, settings);
+}
+
+// With letters sent as PDF attachments: a recorded send's PDFs, made when it began; else
+// each recipient's letter printed now, into the send's record (so that a resume sends the
+// same) or, for a single letter, a folder of its own. False, with the person told, when
+// the message that carries the PDFs cannot be read or the person cancelled the printing.
+bool LetterSender::LettersAsPdf(const SendOrder& order, quillory::mail::RecipientSource& recipients,
+                                RecipientMessages& messages) {
+    if (recordedPdf_) {
+        messages.SetPdfLetters(*recordedPdf_);
+        return true;
+    }
+    if (!preferences_.SendAsPdf()) return true;
+    const QString messageFile = order.pdfMessage.trimmed();
+    std::optional<std::string> message;
+    if (!messageFile.isEmpty()) message = quillory::ReadFileBytes(LocalPath(messageFile));
+    if (!message) {
+        MessageBoxes::ShowError(window_, QString("The letters go as PDF attachments (Preferences), but the message that "
+                                                 "carries them cannot be read: \"%1\". Choose a letter file in "
+                                                 "\"Message with the PDF\" on the Email page. Nothing was sent.")
+                                             .arg(messageFile));
+        return false;
+    }
+    QString folder;
+    try {
+        if (!recordFolder_.empty()) {
+            folder = FromLocalPath(quillory::mail::SendRecordPdfFolder(recordFolder_));
+        } else {
+            pdfTemporary_ = std::make_unique<QTemporaryDir>();
+            if (!pdfTemporary_->isValid()) throw quillory::FileCreateError(Utf8(pdfTemporary_->path()));
+            folder = pdfTemporary_->path();
+        }
+        // Each letter once, also where a list names an address twice.
+        std::vector<quillory::Recipient> letters;
+        std::set<std::string> files;
+        quillory::Recipient recipient;
+        recipients.Restart();
+        for (std::size_t number = 0; recipients.Next(recipient, number);)
+            if (!QString::fromStdString(recipient.address).trimmed().isEmpty() &&
+                files.insert(quillory::mail::LetterPdfFile(recipient)).second)
+                letters.push_back(recipient);
+        recipients.Restart();
+        progress_.hide();
+        const bool printed = pdfMaker_ && pdfMaker_(letters, folder);
+        if (!printed) return false;
+        progress_.ShowProgressText("Sending email....", QString());
+    } catch (const std::exception& error) {
+        progress_.hide();
+        MessageBoxes::ShowError(window_, QString::fromUtf8(error.what()) + " Nothing was sent.");
+        return false;
+    }
+    messages.SetPdfLetters(PdfLetters{LocalPath(folder), *message,
+                                      Utf8(QFileInfo(session_.CurrentTemplate()).completeBaseName())});
+    return true;
 }
 
 // Once per send, before the first message goes: the letter can be made, and which files

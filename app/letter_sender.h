@@ -25,8 +25,10 @@ class LetterSession;
 class ListSendCheck;
 class ListSendReport;
 class PreferencesPage;
+class QTemporaryDir;
 class QWidget;
 class RecipientMessages;
+struct PdfLetters;
 class SendJob;
 class TLoadDlg;
 struct AddressResult;
@@ -44,7 +46,14 @@ struct SendOrder {
     std::function<QString(const QString&, const QString&)> passwordOf;
     // The Cc and Bcc boxes: copies for every recipient whose list row names none.
     QString cc = {}, bcc = {};
+    // The letter file whose text carries the letter when letters go as PDF attachments.
+    QString pdfMessage = {};
 };
+
+// Prints each recipient's letter as it stands to a PDF in the folder (LetterPdfFile
+// names each file); false when the person cancelled. Throws with a sentence.
+using LetterPdfMaker =
+    std::function<bool(const std::vector<quillory::Recipient>& recipients, const QString& folder)>;
 
 class LetterSender : public QObject {
     Q_OBJECT
@@ -73,6 +82,8 @@ public:
     // its letter, list, server and pacing as they were when it began. `boxes` gives the
     // password of the account the Email page names now, used when it is the record's.
     void ResumeRecordedSend(const SendOrder& boxes, const QString& listFile, quillory::mail::ListStart start);
+    // Who prints the letters when they go as PDF attachments (Preferences).
+    void SetLetterPdfMaker(LetterPdfMaker maker) { pdfMaker_ = std::move(maker); }
     // Stops the send under way; with `quietly`, its failures are no longer reported.
     void Cancel(bool quietly = false);
     // The report window of the latest list send, while it is open.
@@ -94,6 +105,8 @@ private:
                           quillory::mail::ListStart start, quillory::mail::SmtpServer& server,
                           quillory::mail::ListSendSettings& settings, std::unique_ptr<RecipientMessages>& messages);
     bool CheckLetter(RecipientMessages& messages, const quillory::Recipient& first);
+    bool LettersAsPdf(const SendOrder& order, quillory::mail::RecipientSource& recipients,
+                      RecipientMessages& messages);
     void CheckEnded();
     void EndCheck();
     void ShowProgress();
@@ -130,4 +143,8 @@ private:
     bool showingBox_ = false;
     bool finishWaiting_ = false;
     QPointer<ListSendReportWindow> reportWindow_;
+    LetterPdfMaker pdfMaker_;
+    std::string recordFolder_;                 // of the list send under way, once recorded
+    std::unique_ptr<PdfLetters> recordedPdf_;  // a recorded send's letters as PDFs
+    std::unique_ptr<QTemporaryDir> pdfTemporary_;  // a single letter's PDF
 };

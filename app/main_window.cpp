@@ -40,6 +40,7 @@
 #include "engine/date_text.h"
 #include "engine/entry_layout.h"
 #include "engine/errors.h"
+#include "mail/letter_pdf.h"
 #include "mail/sent_folder.h"
 #include "ui/browser_pane.h"
 #include "ui/file_chooser.h"
@@ -187,6 +188,15 @@ void TForm1::AttachWindows(TForm3* diagnostics, TLoadDlg* progress, QWidget* rec
         [this] { return EntryCaptionsOf({EntryPages.begin(), EntryPages.end()}); });
     EmailTab->Attach(*sender_, session_.ProgramDir() + "/db");
     connect(LoadDlg, &TLoadDlg::cancelRequested, sender_, [this] { sender_->Cancel(); });
+    // Letters sent as PDF attachments are printed as Print all letters to PDF prints them.
+    sender_->SetLetterPdfMaker([this](const std::vector<quillory::Recipient>& recipients, const QString& folder) {
+        return printing_->WriteEachLetterAsPdf(
+            recipients, folder,
+            [](const quillory::Recipient& recipient) {
+                return QString::fromStdString(quillory::mail::LetterPdfFile(recipient));
+            },
+            "Printing the letters to send");
+    });
     connect(sender_, &LetterSender::told, this, [this](const QString& sentence) { Status->ShowStatus(sentence); });
     // A close asked for during a send happens once the send has stopped.
     connect(sender_, &LetterSender::finished, this, [this] {

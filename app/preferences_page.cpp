@@ -70,6 +70,24 @@ PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
     attachments->addStretch();
     listsLayout->addLayout(attachments);
 
+    // The letter as the e-mail itself, or printed to a PDF that rides on a short message
+    // (the Email page names the message's file).
+    auto* sendAs = new QGroupBox("Send the letter as", this);
+    sendAs->setObjectName("SendLetterAs");
+    auto* asMessage = new QRadioButton("The &e-mail itself", sendAs);
+    asMessage->setObjectName("LetterAsMessage");
+    auto* asPdf = new QRadioButton("A &PDF attachment", sendAs);
+    asPdf->setObjectName("LetterAsPdf");
+    asPdf->setToolTip("Each letter is printed to a PDF, as Print all letters to PDF prints it, and attached to the "
+                      "message that the Email page's \"Message with the PDF\" names");
+    SendAsGroup = new QButtonGroup(this);
+    SendAsGroup->addButton(asMessage, 0);
+    SendAsGroup->addButton(asPdf, 1);
+    asMessage->setChecked(true);
+    auto* sendAsLayout = new QVBoxLayout(sendAs);
+    sendAsLayout->addWidget(asMessage);
+    sendAsLayout->addWidget(asPdf);
+
     auto* advanced = new QGroupBox("Advanced", this);
     CBDiagnostic = new QCheckBox("Show &Diagnostics", advanced);
     CBDiagnostic->setObjectName("CBDiagnostic");
@@ -86,6 +104,7 @@ PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
     left->addWidget(CBPips);
     left->addWidget(RefreshRadios);
     left->addWidget(lists);
+    left->addWidget(sendAs);
     left->addStretch();
     row->addLayout(left);
     // The Sent folder's box sits beside the lists' settings, so the page grows no taller.
@@ -119,4 +138,12 @@ void PreferencesPage::SetRefreshPolicyIndex(int index) {
 
 std::uint64_t PreferencesPage::AttachmentLimitBytes() const {
     return static_cast<std::uint64_t>(AttachmentLimitEd->value()) * 1000 * 1000;
+}
+
+bool PreferencesPage::SendAsPdf() const {
+    return SendAsGroup->checkedId() == 1;
+}
+
+void PreferencesPage::SetSendAsPdf(bool asPdf) {
+    SendAsGroup->button(asPdf ? 1 : 0)->setChecked(true);
 }

@@ -40,6 +40,10 @@ public:
     // limit); the check before sending names the letters above it.
     QSpinBox* AttachmentLimitEd;
     std::uint64_t AttachmentLimitBytes() const;
+    // Whether a letter goes as a PDF attachment rather than as the e-mail itself.
+    QButtonGroup* SendAsGroup;
+    bool SendAsPdf() const;
+    void SetSendAsPdf(bool asPdf);
     QCheckBox* CBDiagnostic;
     QPushButton* Fm3Btn;
 };

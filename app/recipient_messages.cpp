@@ -7,11 +7,19 @@
 
 #include "app/list_recipients.h"
 #include "engine/text_util.h"
+#include "mail/letter_pdf.h"
 #include "mail/mail_address.h"
 #include "mail/message_writer.h"
 #include "mail/send_check.h"
 #include "mail/send_error.h"
 #include "ui/text_codec.h"
+
+namespace {
+
+// The first box of the Addresses page: the recipient's name in the delivered templates.
+constexpr int kRecipientNameTag = 1101;
+
+}  // namespace
 
 bool DecodesAsPicture(std::string_view bytes) {
     return !QImage::fromData(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))).isNull();
@@ -60,8 +68,23 @@ quillory::mail::LetterMessage RecipientMessages::Compose(const quillory::Recipie
     auto blank = [](const std::string& text) { return text.find_first_not_of(" \t") == std::string::npos; };
     request.cc = blank(recipient.cc) ? extras_.cc : recipient.cc;
     request.bcc = blank(recipient.bcc) ? extras_.bcc : recipient.bcc;
+    if (pdf_) {
+        // The letter as printed, named after the template and the recipient's name (their
+        // first box) or else their address, before the files of their Attachment cell.
+        quillory::mail::Attachment pdf =
+            quillory::mail::ReadAttachmentFile(pdf_->folder + '/' + quillory::mail::LetterPdfFile(recipient));
+        const auto name = recipient.values.find(kRecipientNameTag);
+        pdf.fileName = quillory::mail::LetterPdfName(
+            pdf_->templateName,
+            name != recipient.values.end() && !name->second.empty() ? name->second : recipient.address);
+        pdf.contentType = "application/pdf";
+        request.attachments.push_back(std::move(pdf));
+    }
     for (const std::string& path : quillory::mail::AttachmentPaths(recipient.attachments, extras_.listFolder))
         request.attachments.push_back(quillory::mail::ReadAttachmentFile(path));
+    if (pdf_)
+        return quillory::mail::ComposeLetterMessage(request,
+                                                    quillory::mail::MessageWithPdf(pdf_->message, request.charset));
     return quillory::mail::ComposeLetterMessage(request, lastLetter_);
 }
 

@@ -30,6 +30,15 @@ struct LetterExtras {
     std::string listFolder;
 };
 
+// A letter sent as a PDF attachment: each recipient's PDF lies in `folder`
+// (LetterPdfFile), goes as "<templateName> - <name>.pdf" and rides on the message that
+// `message` holds (a letter body file's HTML, in the template's charset).
+struct PdfLetters {
+    std::string folder;
+    std::string message;
+    std::string templateName;
+};
+
 class RecipientMessages {
 public:
     // `from` and `subject` as typed; with `fillSubject`, the subject's field directives
@@ -41,6 +50,8 @@ public:
                       const QString& from, const QString& subject, bool fillSubject);
 
     void SetExtras(LetterExtras extras) { extras_ = std::move(extras); }
+    // From now on each letter goes as a PDF attachment (nothing: as the message itself).
+    void SetPdfLetters(std::optional<PdfLetters> pdf) { pdf_ = std::move(pdf); }
 
     // The composed message for one recipient: with the copies of their Cc and Bcc cells
     // (or the boxes') and the files of their Attachment cell, read now. Throws what
@@ -59,6 +70,7 @@ private:
     bool fillSubject_;
     quillory::mail::PicturePolicy pictures_;
     LetterExtras extras_;
+    std::optional<PdfLetters> pdf_;
     std::map<std::string, std::optional<std::string>> verdicts_;  // each picture judged once per send
     std::string lastLetter_;
 };

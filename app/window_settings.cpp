@@ -68,6 +68,7 @@ bool WriteValues(quillory::ProfileDocument& ini, const WindowSettingsParts& part
             changed |= ini.WriteString("Email", key, "");
     }
     changed |= WriteText(ini, "Email", "507", parts.email.RecipListEd->FileName());
+    changed |= WriteText(ini, "Email", "511", parts.email.PdfMessageEd->FileName());
     changed |= ini.WriteInteger("Email", "Action", parts.email.RadioGroup1->checkedId() == 1 ? 1 : 0);
     changed |= ini.WriteInteger("Panel", "Active", ActivePage(parts.pages));
     changed |= WriteText(ini, "Templates", "last", parts.session.CurrentTemplate());
@@ -83,6 +84,7 @@ bool WriteValues(quillory::ProfileDocument& ini, const WindowSettingsParts& part
     changed |= WriteText(ini, "Preferences", "ImapPort", sentCopy.port);
     changed |= WriteText(ini, "Preferences", "SentFolder", sentCopy.folder);
     changed |= ini.WriteInteger("Preferences", "AttachmentLimitMB", parts.preferences.AttachmentLimitEd->value());
+    changed |= ini.WriteBool("Preferences", "LetterAsPdf", parts.preferences.SendAsPdf());
     changed |= WriteText(ini, "Letters", "last", parts.entryPages[2]->LetterOpenEd->FileName());
     changed |= ini.WriteString("Templates", "ListBoxData",
                                quillory::FormatColumnWidths(parts.templates.ColumnWidths()));
@@ -167,6 +169,10 @@ QStringList RestoreWindowSettings(const WindowSettingsParts& parts) {
     for (const EntryBox& box : parts.email.Boxes())
         box.edit->setText(ReadText(ini, "Email", std::to_string(box.tag)));
     parts.email.ShowList(ReadText(ini, "Email", "507"), ini.ReadInteger("Email", "Action", 0) == 1);
+    // Until the person names another, the delivered message goes with a letter sent as a PDF.
+    parts.email.PdfMessageEd->ShowPath(ResolveAgainst(
+        session.ProgramDir(), ini.ReadString("Email", "511", kMissing) == kMissing ? QString("letters/pdf-message.txt")
+                                                                                  : ReadText(ini, "Email", "511")));
     parts.email.PasswordStore->Restore(session.SettingsFile());
     const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(ini.ReadString("Window", "Geometry", "")));
     if (!geometry.isEmpty()) parts.window.restoreGeometry(geometry);
@@ -188,6 +194,7 @@ QStringList RestoreWindowSettings(const WindowSettingsParts& parts) {
                                       ReadText(ini, "Preferences", "SentFolder")});
     const int attachmentLimit = ini.ReadInteger("Preferences", "AttachmentLimitMB", 10);
     parts.preferences.AttachmentLimitEd->setValue(attachmentLimit >= 0 ? attachmentLimit : 10);
+    parts.preferences.SetSendAsPdf(ini.ReadBool("Preferences", "LetterAsPdf", false));
     parts.entryPages[2]->LetterOpenEd->ShowPath(
         ResolveAgainst(session.ProgramDir(), ReadText(ini, "Letters", "last")));
     QStringList sites;
@@ -211,6 +218,8 @@ void WatchWindowSettings(const WindowSettingsParts& parts, QObject* context, con
     for (const EntryBox& entry : parts.email.Boxes())
         if (entry.tag != kPasswordTag) text(entry.edit);
     chooser(parts.email.RecipListEd);
+    chooser(parts.email.PdfMessageEd);
+    group(parts.preferences.SendAsGroup);
     QObject::connect(&parts.email, &EmailPage::listChosen, context, changed);
     group(parts.email.RadioGroup1);
     box(parts.preferences.CBDiagnostic);

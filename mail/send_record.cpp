@@ -22,6 +22,7 @@ namespace {
 constexpr std::string_view kHeader = "quillory send record 1\n";
 constexpr const char* kRecordFile = "/letter.record";
 constexpr const char* kFilesFolder = "/files";
+constexpr const char* kPdfFolder = "/pdf";
 
 std::string FileNameOf(const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
@@ -200,6 +201,11 @@ std::string WriteSendRecordBytes(const SendRecord& record) {
     out.Add("subject.filled", record.fillSubject ? 1 : 0);
     if (!record.cc.empty()) out.Add("cc", record.cc);
     if (!record.bcc.empty()) out.Add("bcc", record.bcc);
+    if (record.asPdf) {
+        out.Add("pdf", 1);
+        out.Add("pdf-message.path", record.pdfMessage.path);
+        out.Add("pdf-message.hash", record.pdfMessage.hash);
+    }
     out.Add("list.path", record.listPath);
     out.Add("list.identity", record.listIdentity);
     if (record.fieldChoices) {
@@ -284,6 +290,12 @@ SendRecord ReadSendRecordBytes(std::string_view bytes, const std::string& where)
             record.cc = text;
         else if (name == "bcc")
             record.bcc = text;
+        else if (name == "pdf")
+            record.asPdf = number() != 0;
+        else if (name == "pdf-message.path")
+            record.pdfMessage.path = text;
+        else if (name == "pdf-message.hash")
+            record.pdfMessage.hash = text;
         else if (name == "list.path")
             record.listPath = text;
         else if (name == "list.identity")
@@ -354,7 +366,8 @@ std::string WriteSendRecord(const SendRecordPlaces& places, SendRecord record) {
             if (ReadPlainFile(stored) == bytes) return true;
             return UsableFolder(files + '/' + file.hash) && WriteByRenaming(stored, *bytes);
         };
-        if (!copy(record.letterBody)) return false;
+        if (!copy(record.letterBody) || !copy(record.pdfMessage)) return false;
+        RemoveTree(folder + kPdfFolder);  // the letters of an earlier send of this list
         for (RecordedPicture& picture : record.pictures)
             if (!copy(picture.file)) return false;
         if (!WriteByRenaming(folder + kRecordFile, WriteSendRecordBytes(record))) return false;
@@ -408,8 +421,15 @@ std::optional<SendRecord> ReadSendRecord(const std::string& folder) {
                 "the letter as it stands now.");
     };
     check(record.letterBody, "the letter body");
+    check(record.pdfMessage, "the message that goes with the PDF");
     for (const RecordedPicture& picture : record.pictures) check(picture.file, "the picture");
     return record;
+}
+
+std::string SendRecordPdfFolder(const std::string& folder) {
+    const std::string pdfs = folder + kPdfFolder;
+    if (!UsableFolder(pdfs)) throw FileCreateError(pdfs);
+    return pdfs;
 }
 
 void RemoveSendRecord(const std::string& folder) {

@@ -8,7 +8,8 @@
 // journal would go there too) holding the file "letter.record" and a folder "files" with
 // a copy of the letter body and of each picture of the four slots, under its content's
 // SHA-256 ("files/<hash>/<file name>"): a picture changed or deleted later does not change
-// the letter. The record file is written to a temporary file and renamed into place, and
+// the letter. A send that sends the letter as a PDF attachment keeps each recipient's
+// PDF in its folder "pdf". The record file is written to a temporary file and renamed into place, and
 // nothing of a record is ever written through a symbolic link.
 //
 // The record file: the line "quillory send record 1", then fields, each a line
@@ -67,6 +68,10 @@ struct SendRecord {
     std::string subject, from;  // UTF-8
     bool fillSubject = false;   // the subject's fields are filled per recipient
     std::string cc, bcc;        // the Email page's Cc and Bcc boxes (UTF-8), for rows without their own
+    // The letter goes as a PDF attachment (the PDFs lie in SendRecordPdfFolder) with the
+    // message this letter body file holds.
+    bool asPdf = false;
+    RecordedFile pdfMessage;
     // The list: its path, what it held when the send began (size and SHA-256), and the
     // field matching the person chose for it (tag -> column titles), when they did.
     std::string listPath;
@@ -113,6 +118,10 @@ std::string WriteSendRecord(const SendRecordPlaces& places, SendRecord record);
 // sentence when the record is damaged or a file is missing or changed; nothing when the
 // folder holds no record.
 std::optional<SendRecord> ReadSendRecord(const std::string& folder);
+
+// The folder of a record that holds each recipient's letter as a PDF (LetterPdfFile),
+// made when missing. Throws FileCreateError when it cannot be made safely.
+std::string SendRecordPdfFolder(const std::string& folder);
 
 // Forgets a record: its file and its copies. The journal is left alone.
 void RemoveSendRecord(const std::string& folder);
