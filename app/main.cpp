@@ -19,12 +19,19 @@ namespace {
 // For runs without a display: once the start-up letter has been painted, the window is
 // saved as a picture to the file named by QUILLORY_SCREENSHOT and the program ends.
 void SaveScreenshotOnceShown(TForm1& window, const QString& file) {
-    QObject::connect(window.findChild<BrowserPane*>("CppWebBrowser1"), &QWebEngineView::loadFinished, &window, [&window, file] {
+    auto save = [&window, file] {
         QTimer::singleShot(1500, &window, [&window, file] {
             window.grab().save(file);
             window.close();
         });
+    };
+    // The empty page the pane starts its renderer with is not the letter; a start without
+    // a letter is saved after a while all the same.
+    auto* pane = window.findChild<BrowserPane*>("CppWebBrowser1");
+    QObject::connect(pane, &QWebEngineView::loadFinished, &window, [pane, save] {
+        if (pane->ShownSequence() > 1) save();
     });
+    QTimer::singleShot(15000, &window, save);
 }
 
 }  // namespace

@@ -410,8 +410,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
     if (AllowQuit && !AllowQuit()) return;
     if (Form4 && !Form4->close()) return;
     // FormCloseQuery: the settings go to qlr.ini. When they cannot, the person decides.
+    // A close before the start-up sequence has shown them writes nothing: the window
+    // holds none of them yet, and writing it would wipe what the last session kept.
     try {
-        SaveWindowSettings(SettingsParts());
+        if (!Timer2->isActive()) SaveWindowSettings(SettingsParts());
     } catch (const std::exception& error) {
         QString text =
             QString::fromUtf8(error.what()) +

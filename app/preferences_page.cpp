@@ -104,14 +104,18 @@ PreferencesPage::PreferencesPage(QWidget* parent) : QWidget(parent) {
     left->addWidget(CBPips);
     left->addWidget(RefreshRadios);
     left->addWidget(lists);
-    left->addWidget(sendAs);
     left->addStretch();
     row->addLayout(left);
     // The Sent folder's box sits beside the lists' settings, so the page grows no taller.
     SentCopy = new SentCopyBox(this);
     auto* right = new QVBoxLayout;
     right->addWidget(SentCopy);
-    right->addWidget(advanced, 0, Qt::AlignLeft);
+    // How letters go, beside the advanced settings: the page grows no taller for it.
+    auto* underSentCopy = new QHBoxLayout;
+    underSentCopy->addWidget(sendAs, 0, Qt::AlignTop);
+    underSentCopy->addWidget(advanced, 0, Qt::AlignTop);
+    underSentCopy->addStretch();
+    right->addLayout(underSentCopy);
     right->addStretch();
     row->addLayout(right);
     row->addStretch();

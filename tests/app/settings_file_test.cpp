@@ -103,6 +103,19 @@ private slots:
         }
     }
 
+    // A window closed in the moment before its start-up sequence shows the settings
+    // leaves them as they are, instead of writing its empty boxes over them.
+    void aCloseBeforeTheStartUpSequenceKeepsTheSettings() {
+        ProgramFixture program(true);
+        const QString ini = program.dir.filePath("qlr.ini");
+        const QByteArray before = ReadAll(ini);
+        Find<QTimer>(*program.form1, "Timer2")->start(2000);  // as at a real start
+        QVERIFY(program.form1->close());
+        QCOMPARE(ReadAll(ini), before);
+        LaterRun later(program);
+        QCOMPARE(later.form.windowTitle(), QString("Quillory Template [ENBirthday.htm]"));
+    }
+
     // € and œ exist in Windows-1252; a character it lacks turns the file into UTF-8 once.
     void aCharacterTheCharsetLacksConvertsTheFileOnce() {
         ProgramFixture program;
