@@ -17,6 +17,7 @@
 #include "app/letter_sender.h"
 #include "app/list_send_report_window.h"
 #include "app/preferences_page.h"
+#include "inspected_message.h"
 #include "program_fixture.h"
 #include "smtp_server.h"
 
@@ -33,18 +34,6 @@ QString WriteFile(ProgramFixture& program, const QString& name, const QByteArray
 QByteArray ReadBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A message as Python's e-mail parser reads it; `files` get their SHA-256 too.
-QJsonObject Inspect(const QByteArray& message, const QStringList& files = {}) {
-    QTemporaryFile file;
-    if (!file.open()) return {};
-    file.write(message);
-    file.flush();
-    QProcess python;
-    python.start("/usr/bin/python3", QStringList{QUILLORY_INSPECT_MESSAGE, file.fileName()} + files);
-    python.waitForFinished(kWaitMs);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 void PrepareListSend(TForm1& form, ProgramFixture& program, const QString& port, const QString& list) {

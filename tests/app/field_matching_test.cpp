@@ -20,6 +20,7 @@
 #include "app/email_page.h"
 #include "app/field_matching_dialog.h"
 #include "app/recipient_preview.h"
+#include "inspected_message.h"
 #include "program_fixture.h"
 #include "smtp_server.h"
 #include "ui/file_chooser.h"
@@ -56,18 +57,6 @@ QComboBox* Combo(FieldMatchingDialog& dialog, const QString& accessibleName) {
     for (QComboBox* combo : dialog.findChildren<QComboBox*>())
         if (combo->accessibleName() == accessibleName) return combo;
     return nullptr;
-}
-
-// A message as Python's e-mail parser reads it: subject, to, html, plain and so on.
-QJsonObject Inspect(const QByteArray& message) {
-    QTemporaryFile file;
-    if (!file.open()) return {};
-    file.write(message);
-    file.flush();
-    QProcess python;
-    python.start("/usr/bin/python3", {QUILLORY_INSPECT_MESSAGE, file.fileName()});
-    python.waitForFinished(kWaitMs);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 QStringList FilesIn(const QString& folder) {

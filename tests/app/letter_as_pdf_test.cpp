@@ -15,36 +15,19 @@
 
 #include "app/email_page.h"
 #include "app/preferences_page.h"
+#include "inspected_message.h"
 #include "program_fixture.h"
 #include "smtp_server.h"
+#include "test_files.h"
 #include "ui/file_chooser.h"
 #include "ui/file_dialogs.h"
 
 namespace {
 
 QString WriteFile(ProgramFixture& program, const QString& name, const QByteArray& bytes) {
-    QString path = program.dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qWarning("cannot write %s", qPrintable(path));
+    const QString path = program.dir.filePath(name);
+    WriteAll(path, bytes);
     return path;
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A message as Python's e-mail parser reads it.
-QJsonObject Inspect(const QByteArray& message) {
-    QTemporaryFile file;
-    if (!file.open()) return {};
-    file.write(message);
-    file.flush();
-    QProcess python;
-    python.start("/usr/bin/python3", QStringList{QUILLORY_INSPECT_MESSAGE, file.fileName()});
-    python.waitForFinished(kWaitMs);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 // The text of the message's PDF attachment, as pdftotext reads it.
@@ -131,7 +114,7 @@ private slots:
         QCOMPARE(AttachmentName(Inspect(server.Message(1))), QString("ENBirthday - Ben O_Dell.pdf"));
 
         // A kill after Ann's letter; since then the message and the choice have changed.
-        const QByteArray journal = ReadBytes(list + ".journal");
+        const QByteArray journal = ReadAll(list + ".journal");
         WriteFile(program, "db/guests.csv.journal", journal.left(journal.indexOf('\n') + 1));
         WriteFile(program, "letters/pdf-message.txt", "<p>Another message</p>");
         Preferences(form)->findChild<QRadioButton*>("LetterAsMessage")->click();
@@ -147,7 +130,7 @@ private slots:
         // The choice and the message file are settings like the others.
         asPdf->click();
         QVERIFY(form.close());
-        const QByteArray settings = ReadBytes(program.dir.filePath("qlr.ini"));
+        const QByteArray settings = ReadAll(program.dir.filePath("qlr.ini"));
         QVERIFY2(settings.contains("LetterAsPdf=1\r\n") &&
                      settings.contains("511=" + program.dir.filePath("letters/pdf-message.txt").toUtf8() + "\r\n"),
                  settings.constData());

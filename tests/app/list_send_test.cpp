@@ -18,6 +18,7 @@
 #include "app/letter_sender.h"
 #include "app/list_send_report_window.h"
 #include "app/preferences_page.h"
+#include "inspected_message.h"
 #include "program_fixture.h"
 #include "smtp_server.h"
 #include "ui/file_chooser.h"
@@ -47,18 +48,6 @@ QByteArray ReadBytes(const QString& path) {
 void UseList(TForm1& form, const QString& path) {
     Email(form)->UseRecipientList->click();
     Email(form)->RecipListEd->ShowPath(path);
-}
-
-// A message as Python's e-mail parser reads it: subject, to, html, plain and so on.
-QJsonObject Inspect(const QByteArray& message) {
-    QTemporaryFile file;
-    if (!file.open()) return {};
-    file.write(message);
-    file.flush();
-    QProcess python;
-    python.start("/usr/bin/python3", {QUILLORY_INSPECT_MESSAGE, file.fileName()});
-    python.waitForFinished(kWaitMs);
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
 // Presses Send and, until the send has ended, notes each text the progress dialog's
