@@ -298,6 +298,7 @@ bool LetterSender::Start(const SendOrder& order, ListToSend list, const QString&
     report_.reset(list_ ? new ListSendReport : nullptr);
     recordFolder_.clear();
     recordedPdf_.reset();
+    fromRecord_ = false;
     listStartedAt_ = std::chrono::steady_clock::now();
     progress_.ShowProgressText("Sending email....", QString());
     progress_.SetProgress(0, 0);
@@ -408,6 +409,7 @@ bool LetterSender::LetterOfListSend(const SendOrder& order, ListToSend& list, co
                 pacing.leaveOut = std::move(settings.leaveOut);
                 settings = std::move(pacing);
                 messages = RecordedMessages(*recorded);
+                fromRecord_ = true;
                 if (record.asPdf)
                     recordedPdf_ = std::make_unique<PdfLetters>(PdfLetters{
                         quillory::mail::SendRecordPdfFolder(recorded->folder),
@@ -467,8 +469,9 @@ void LetterSender::ResumeRecordedSend(const SendOrder& boxes, const QString& lis
 // the message that carries the PDFs cannot be read or the person cancelled the printing.
 bool LetterSender::LettersAsPdf(const SendOrder& order, quillory::mail::RecipientSource& recipients,
                                 RecipientMessages& messages) {
-    if (recordedPdf_) {
-        messages.SetPdfLetters(*recordedPdf_);
+    // A send that goes on sends as it began, whatever the Preferences say now.
+    if (fromRecord_) {
+        if (recordedPdf_) messages.SetPdfLetters(*recordedPdf_);
         return true;
     }
     if (!preferences_.SendAsPdf()) return true;

@@ -145,6 +145,7 @@ private:
     QPointer<ListSendReportWindow> reportWindow_;
     LetterPdfMaker pdfMaker_;
     std::string recordFolder_;                 // of the list send under way, once recorded
+    bool fromRecord_ = false;                  // the send goes on from its record
     std::unique_ptr<PdfLetters> recordedPdf_;  // a recorded send's letters as PDFs
     std::unique_ptr<QTemporaryDir> pdfTemporary_;  // a single letter's PDF
 };

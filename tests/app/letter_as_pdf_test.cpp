@@ -127,8 +127,21 @@ private slots:
             QVERIFY2(PdfText(server.Message(i)).contains(names[i - 2]), qPrintable(PdfText(server.Message(i))));
         }
 
-        // The choice and the message file are settings like the others.
+        // And the other way round: a send that began with the letter as the e-mail goes on
+        // so, though the Preferences now ask for PDFs.
+        program.answer = QMessageBox::Ok;  // "Start again" from the top: as the e-mail
+        QVERIFY(SendAndWait(form));
         asPdf->click();
+        QCOMPARE(server.Received().size(), 8);
+        const QByteArray started = ReadAll(list + ".journal");
+        WriteFile(program, "db/guests.csv.journal", started.left(started.indexOf('\n') + 1));
+        program.answer = QMessageBox::Yes;
+        QVERIFY(SendAndWait(form));
+        QCOMPARE(server.Received().size(), 10);
+        QVERIFY2(!Inspect(server.Message(9))["tree"].toString().contains("application/pdf"),
+                 qPrintable(Inspect(server.Message(9))["tree"].toString()));
+
+        // The choice and the message file are settings like the others.
         QVERIFY(form.close());
         const QByteArray settings = ReadAll(program.dir.filePath("qlr.ini"));
         QVERIFY2(settings.contains("LetterAsPdf=1\r\n") &&
