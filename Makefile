@@ -8,8 +8,8 @@ BUILD_PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libbenchmark-dev
                   libcurl4-openssl-dev libgmime-3.0-dev libxml2-dev qtkeychain-qt6-dev libuchardet-dev libqpdf-dev
 TEST_PACKAGES  := xvfb xauth dbus at-spi2-core python3-pyatspi matchbox-window-manager poppler-utils \
                   python3-aiosmtpd openssl python3-xlib desktop-file-utils appstream \
-                  spamassassin mblaze gnome-keyring x11-utils dovecot-core dovecot-imapd
-# smtp-sink and smtp-source for the mail benchmark; `make test` does not need them.
+                  spamassassin mblaze gnome-keyring x11-utils dovecot-core dovecot-imapd postfix
+# smtp-sink and smtp-source for the mail benchmark.
 BENCH_PACKAGES := postfix
 # Two CPU hogs for `make test-under-load`.
 LOAD_PACKAGES  := stress-ng
@@ -57,7 +57,16 @@ deps:
 	fi
 	$(call install_missing,$(BUILD_PACKAGES))
 
+# The tests start Postfix instances of their own: the package is installed without a
+# configuration of the machine's mail (and so with no Postfix of its own running).
+define no_mail_configuration
+	@if [ "$(PACKAGES)" = no ] || ! command -v debconf-set-selections >/dev/null; then exit 0; fi; \
+	dpkg-query -W -f='$${Status}\n' postfix 2>/dev/null | grep -q 'install ok installed' || \
+	  echo "postfix postfix/main_mailer_type select No configuration" | $(SUDO) debconf-set-selections
+endef
+
 test-deps:
+	$(no_mail_configuration)
 	$(call install_missing,$(TEST_PACKAGES))
 
 build: deps
@@ -120,8 +129,7 @@ package: deps
 
 # Postfix is installed without configuring a mail system: only its test tools are used.
 bench-deps:
-	@dpkg-query -W -f='$${Status}\n' postfix 2>/dev/null | grep -q 'install ok installed' || \
-	  echo "postfix postfix/main_mailer_type select No configuration" | $(SUDO) debconf-set-selections
+	$(no_mail_configuration)
 	$(call install_missing,$(BENCH_PACKAGES))
 
 # The list the main window sends in bench_list_send; a long one: BENCH_LIST_LINES=100000
