@@ -62,13 +62,7 @@ bool HasControlCharacter(const QString& text) {
 }
 
 QString ControlCharacterInRecipient(const QString& address) {
-    QString shown = address;
-    for (QChar& c : shown)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) c = QChar(0x2423);  // shown as "␣"
-    return QString(
-               "The recipient address \"%1\" contains a line break or another control character, so nothing "
-               "was sent to it.")
-        .arg(shown);
+    return QString::fromStdString(quillory::mail::ControlCharacterSentence(Utf8(address)));
 }
 
 // The settings file, or an empty one when it cannot be read.

@@ -61,7 +61,7 @@ void ResolveDirective(std::string& tag, const AssemblyContext& context) {
     }
     int label = 0;
     if (!ParseDecimal(value, label)) throw DirectiveError(name, value, "is not a whole number");
-    int page = label / 100 - 1;  // label number N lies on page N div 100 - 1
+    const int page = PageOfLabel(label);
     if (page < 0 || page >= kWindowPageCount)
         throw DirectiveError(name, value,
                              "names page " + std::to_string(page) + ", but the pages are 0 to 6");

@@ -10,7 +10,7 @@ std::vector<int> EntryTagsOfPage(int page) {
 
 std::optional<int> PageOfEntryTag(int entryTag) {
     const int label = LabelTagOfEntry(entryTag);
-    const int page = label / 100 - 1;
+    const int page = PageOfLabel(label);
     const int number = label % 100;
     if (page < 0 || page >= kEntryPageCount) return std::nullopt;
     if (number < 1 || number > EntryCountOfPage(page)) return std::nullopt;

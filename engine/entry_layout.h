@@ -20,6 +20,11 @@ constexpr int EntryTagOfLabel(int labelTag) {
 constexpr int LabelTagOfEntry(int entryTag) {
     return entryTag - kEntryTagOffset;
 }
+// The window page a label stands on: label N on page N div 100 - 1 (101 on page 0, 501
+// on the Email page, 4); a number beyond the pages 0..6 gives a page out of that range.
+constexpr int PageOfLabel(int labelTag) {
+    return labelTag / 100 - 1;
+}
 // How many entry boxes a page holds: 12 on pages 0 and 1, 3 on page 2, none elsewhere.
 constexpr int EntryCountOfPage(int page) {
     return page == 0 || page == 1 ? 12 : page == 2 ? 3 : 0;

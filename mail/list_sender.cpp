@@ -54,11 +54,6 @@ bool WaitUnlessCancelled(Clock::duration duration, ListSendOwner& owner) {
     return !owner.CancelRequested();
 }
 
-std::string ControlCharacterSentence(const std::string& address) {
-    return "The recipient address \"" + address +
-           "\" contains a line break or another control character, so nothing was sent to it.";
-}
-
 // The journal as far as it can be written: once it cannot, the owner hears it and the
 // send goes on without one.
 class JournalKeeper {

@@ -79,6 +79,19 @@ std::vector<std::string> SplitAddressList(std::string_view text) {
     return parts;
 }
 
+std::string ControlCharacterSentence(std::string_view address, std::string_view what) {
+    std::string shown;
+    for (char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F)
+            shown += "\u2423";
+        else
+            shown += c;
+    }
+    return "The " + std::string(what) + " \"" + shown +
+           "\" contains a line break or another control character, so nothing was sent to it.";
+}
+
 bool HasControlCharacter(std::string_view text) {
     for (char c : text) {
         auto byte = static_cast<unsigned char>(c);

@@ -35,4 +35,10 @@ std::vector<std::string> SplitAddressList(std::string_view text);
 // server: a line break there would end the command and start another.
 bool HasControlCharacter(std::string_view text);
 
+// The sentence that an address with such a character is refused with: "The recipient
+// address "ann@example.org␣RCPT TO:…" contains a line break or another control
+// character, so nothing was sent to it.", each control character shown as "␣" so that
+// the sentence stays one line. `what` names the address ("recipient address", "address").
+std::string ControlCharacterSentence(std::string_view address, std::string_view what = "recipient address");
+
 }  // namespace quillory::mail

@@ -192,7 +192,7 @@ std::string ColumnOfTag(const SendCheckRequest& request, int tag) {
 
 void CheckEmptyFields(const SendCheckRequest& request, Steps& steps, SendCheckResult& result) {
     for (const TemplateField& field : FieldsOfTemplate(request.workingTemplate, request.substitutions)) {
-        int page = (field.entryTag - kEntryTagOffset) / 100 - 1;
+        const int page = PageOfLabel(LabelTagOfEntry(field.entryTag));
         std::optional<std::string> boxText = request.boxes.EntryText(page, field.entryTag);
         bool boxEmpty = !boxText || IsBlank(*boxText);
         std::vector<std::string> empty;

@@ -216,10 +216,7 @@ void Perform(CURL* curl, const std::shared_ptr<ConnectionCutter>& cutter, std::o
     // would end the command and let the rest of the address speak to the server.
     for (const std::string* address : addresses)
         if (HasControlCharacter(*address))
-            throw SendError(SendError::Kind::Address,
-                            "The address \"" + *address +
-                                "\" contains a line break or another control character, "
-                                "so nothing was sent.");
+            throw SendError(SendError::Kind::Address, ControlCharacterSentence(*address, "address"));
     ConnectionPlan plan = PlanConnection(server);
 
     // A domain that is not ASCII goes as its ASCII form (libcurl converts it), but the part
