@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
         // Without a window manager nothing maximizes the window, so it takes the screen itself.
         if (QScreen* screen = form1.screen()) form1.setGeometry(screen->availableGeometry());
     }
+    // Once the start-up sequence has loaded the letter, a list send that stopped part way
+    // is offered: a send resumed before would have the start-up's template load refused.
+    QObject::connect(form1.findChild<QTimer*>("Timer2"), &QTimer::timeout, &form1, [&form1] {
+        QTimer::singleShot(200, &form1, [&form1] { form1.OfferUnfinishedSends(); });
+    });
     form1.showMaximized();
     QTimer::singleShot(0, &form1, [&form1, copyFailures] {
         startup_trace::Mark("window shown");
@@ -72,8 +77,6 @@ int main(int argc, char** argv) {
         form1.findChild<BrowserPane*>("CppWebBrowser1")->ShowInBrowser({}, quillory::Charset::Utf8);
         form1.activateWindow();
         if (!copyFailures.isEmpty()) MessageBoxes::ShowMessage(&form1, copyFailures.join('\n'));
-        // After the first paint: a list send that stopped part way is offered.
-        QTimer::singleShot(200, &form1, [&form1] { form1.OfferUnfinishedSends(); });
     });
     return app.exec();
 }

@@ -71,8 +71,9 @@ quillory::mail::LetterMessage RecipientMessages::Compose(const quillory::Recipie
     if (pdf_) {
         // The letter as printed, named after the template and the recipient's name (their
         // first box) or else their address, before the files of their Attachment cell.
-        quillory::mail::Attachment pdf =
-            quillory::mail::ReadAttachmentFile(pdf_->folder + '/' + quillory::mail::LetterPdfFile(recipient));
+        std::string file = quillory::mail::FindLetterPdf(pdf_->folder, recipient);
+        if (file.empty()) file = pdf_->folder + '/' + quillory::mail::LetterPdfFile(recipient);  // said missing
+        quillory::mail::Attachment pdf = quillory::mail::ReadAttachmentFile(file);
         const auto name = recipient.values.find(kRecipientNameTag);
         pdf.fileName = quillory::mail::LetterPdfName(
             pdf_->templateName,

@@ -1,23 +1,56 @@
 #include "mail/letter_pdf.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
 
 #include "mail/send_journal.h"
+#include "mail/send_record.h"
 
 namespace quillory::mail {
 
+namespace {
+
+std::string Hex(std::uint64_t value) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string ValuesPart(const Recipient& recipient) {
+    return Hex(RowPrint(recipient)) + '-';
+}
+
+}  // namespace
+
 std::string LetterPdfFile(const Recipient& recipient) {
-    std::uint64_t hash = 14695981039346656037ull;
-    auto add = [&hash](std::string_view bytes) {
-        for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-        hash = (hash ^ 0xff) * 1099511628211ull;
-    };
-    add(recipient.address);
-    add(std::to_string(RowPrint(recipient)));
-    char name[24];
-    std::snprintf(name, sizeof name, "%016llx.pdf", static_cast<unsigned long long>(hash));
-    return name;
+    return ValuesPart(recipient) + ContentHash(recipient.address).substr(0, 16) + ".pdf";
+}
+
+std::string FindLetterPdf(const std::string& folder, const Recipient& recipient) {
+    const std::string exact = folder + '/' + LetterPdfFile(recipient);
+    struct stat info {};
+    if (::lstat(exact.c_str(), &info) == 0) return exact;
+    // The address was mended since: the letter printed for the same values, when only
+    // one was.
+    const bool oneLetterForAll = recipient.values.empty() && recipient.columns.empty();
+    const std::string prefix = ValuesPart(recipient);
+    std::string found;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return {};
+    int matches = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.starts_with(prefix) && name.ends_with(".pdf")) {
+            ++matches;
+            found = folder + '/' + name;
+            if (oneLetterForAll) break;
+        }
+    }
+    ::closedir(dir);
+    return matches == 1 || (oneLetterForAll && matches > 0) ? found : std::string();
 }
 
 std::string LetterPdfName(std::string_view templateName, std::string_view person) {

@@ -13,8 +13,14 @@
 namespace quillory::mail {
 
 // The name of the file in a send's PDF folder that holds `recipient`'s letter:
-// "<16 hex digits>.pdf".
+// "<print of the row's values>-<print of the address>.pdf", 16 hex digits each.
 std::string LetterPdfFile(const Recipient& recipient);
+
+// The file of `folder` that holds the recipient's letter (a path), empty when there is
+// none: the one LetterPdfFile names, or, for a row whose address was mended since the
+// letters were printed, the one file printed for the same values. A list of bare
+// addresses has one letter for all, so any of its files will do.
+std::string FindLetterPdf(const std::string& folder, const Recipient& recipient);
 
 // The name the recipient sees: "<template> - <person>.pdf", such as "ENBirthday - Anna
 // Miller.pdf". Characters a file name cannot hold on the usual systems become "_", and

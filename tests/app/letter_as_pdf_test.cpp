@@ -113,14 +113,17 @@ private slots:
         QCOMPARE(AttachmentName(Inspect(server.Message(0))), QString("ENBirthday - Ann Miller.pdf"));
         QCOMPARE(AttachmentName(Inspect(server.Message(1))), QString("ENBirthday - Ben O_Dell.pdf"));
 
-        // A kill after Ann's letter; since then the message and the choice have changed.
+        // A kill after Ann's letter; since then Ben's address was mended in the list, and
+        // the message and the choice have changed.
         const QByteArray journal = ReadAll(list + ".journal");
         WriteFile(program, "db/guests.csv.journal", journal.left(journal.indexOf('\n') + 1));
+        WriteAll(list, ReadAll(list).replace("ben@example.org", "ben.odell@example.org"));
         WriteFile(program, "letters/pdf-message.txt", "<p>Another message</p>");
         Preferences(form)->findChild<QRadioButton*>("LetterAsMessage")->click();
         program.answer = QMessageBox::Yes;  // go on with those still to go
         QVERIFY(SendAndWait(form));
         QCOMPARE(server.Received().size(), 5);
+        QCOMPARE(server.Envelope(3)["rcpt_tos"].toString(), QString("ben.odell@example.org"));
         for (int i = 3; i < 5; ++i) {
             const QJsonObject message = Inspect(server.Message(i));
             QVERIFY2(message["html"].toString().contains("attached as a PDF"), qPrintable(message["html"].toString()));
